@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "app/guard.h"
+
+class QWidget;
+
+// Everything the program asks of the user or of the desktop goes through here: message boxes,
+// prompts, file and folder dialogs, opening a web page or folder, the start-up random draw and
+// ending the program. Tests answer these with a scripted implementation.
+class Desktop : public ErrorReporter {
+public:
+    enum class Icon { None, Information, Warning };
+
+    virtual void showMessage(const QString& title, const QString& text, Icon icon = Icon::None,
+                             const QString& details = {}) = 0;
+    virtual bool askYesNo(const QString& title, const QString& text) = 0;
+    // Empty text when the user cancels or confirms an empty box.
+    virtual QString askText(const QString& title, const QString& prompt, const QString& preset) = 0;
+    // Full paths of the picked files; empty when cancelled.
+    virtual QStringList pickOpenFiles(const QString& title, const QString& filter) = 0;
+    // The chosen folder as the dialog gives it; empty when cancelled.
+    virtual QString pickFolder(const QString& title, const QString& initialFolder) = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+    // A whole number from 1 to 100, drawn afresh.
+    virtual int drawPercent() = 0;
+    // Ends the program at once: nothing else runs, children are left to finish on their own.
+    [[noreturn]] virtual void endProgram() = 0;
+
+    void showErrorReport(const QString& text) override {
+        showMessage(QStringLiteral("Application Error"), text, Icon::Warning);
+    }
+};
+
+// The real dialogs, modal to the owner window.
+class QtDesktop : public Desktop {
+public:
+    explicit QtDesktop(QWidget* owner = nullptr) : m_owner(owner) {}
+    void setOwner(QWidget* owner) { m_owner = owner; }
+
+    void showMessage(const QString& title, const QString& text, Icon icon,
+                     const QString& details) override;
+    bool askYesNo(const QString& title, const QString& text) override;
+    QString askText(const QString& title, const QString& prompt, const QString& preset) override;
+    QStringList pickOpenFiles(const QString& title, const QString& filter) override;
+    QString pickFolder(const QString& title, const QString& initialFolder) override;
+    bool openUrl(const QUrl& url) override;
+    int drawPercent() override;
+    [[noreturn]] void endProgram() override;
+
+private:
+    QWidget* m_owner;
+};
+
+// Message texts use carriage returns as line breaks; Qt's labels break only on line feeds.
+QString TextForDisplay(const QString& text);

@@ -1,0 +1,65 @@
+#include "joblist/joblistmodel.h"
+
+void JobListModel::addColumn(const QString& caption) {
+    beginInsertColumns({}, 0, 0);
+    m_columnCaption = caption;
+    m_hasColumn = true;
+    endInsertColumns();
+}
+
+void JobListModel::setTextOfRow(int position, const QString& text) {
+    m_rows[position - 1] = text;
+    const QModelIndex changed = index(position - 1, 0);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void JobListModel::append(const QString& path) {
+    beginInsertRows({}, count(), count());
+    m_rows.append(path);
+    endInsertRows();
+}
+
+void JobListModel::append(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    beginInsertRows({}, count(), count() + int(paths.size()) - 1);
+    m_rows.append(paths);
+    endInsertRows();
+}
+
+bool JobListModel::ListContains(const QString& path) const { return m_rows.contains(path); }
+
+void JobListModel::removeRow(int position) {
+    beginRemoveRows({}, position - 1, position - 1);
+    m_rows.removeAt(position - 1);
+    endRemoveRows();
+}
+
+void JobListModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int JobListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+int JobListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !m_hasColumn ? 0 : 1;
+}
+
+QVariant JobListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count()) {
+        return {};
+    }
+    return m_rows.at(index.row());
+}
+
+QVariant JobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole && m_hasColumn) {
+        return m_columnCaption;
+    }
+    return {};
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+// The rows of the job list: one input path each, in conversion order. Positions are 1-based
+// in the interface, as the commands count them.
+class JobListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The list shows no column until start-up adds its one captioned column.
+    void addColumn(const QString& caption);
+
+    int count() const { return int(m_rows.size()); }
+    const QString& textOfRow(int position) const { return m_rows.at(position - 1); }
+    void setTextOfRow(int position, const QString& text);
+    const QStringList& rows() const { return m_rows; }
+
+    void append(const QString& path);
+    void append(const QStringList& paths);
+    // True when some row's text equals the path exactly (case and separators included).
+    bool ListContains(const QString& path) const;
+    void removeRow(int position);
+    void clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_rows;
+    QString m_columnCaption;
+    bool m_hasColumn = false;
+};

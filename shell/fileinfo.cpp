@@ -1,0 +1,71 @@
+#include "shell/fileinfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/failure.h"
+
+namespace files {
+
+namespace {
+
+bool StatFollowingLinks(const QString& path, struct stat& info) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+}  // namespace
+
+bool FileExists(const QString& path) {
+    struct stat info;
+    return StatFollowingLinks(path, info);
+}
+
+bool IsFolder(const QString& path) {
+    struct stat info;
+    return StatFollowingLinks(path, info) && S_ISDIR(info.st_mode);
+}
+
+void ForceDeleteFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0) {
+        throw Failure::fromErrno(errno, path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw Failure(Failure::PermissionDenied, QStringLiteral("%1: is a folder").arg(path));
+    }
+    // The owner's write bit is what "read-only" means here; give it back before unlinking,
+    // since some file systems refuse to remove write-protected entries.
+    if (!S_ISLNK(info.st_mode)) {
+        ::chmod(native.constData(), info.st_mode | S_IWUSR);
+    }
+    if (::unlink(native.constData()) != 0) {
+        throw Failure::fromErrno(errno, path);
+    }
+}
+
+void DeleteFileQuietly(const QString& path) {
+    QCoreApplication::processEvents();
+    if (path.isEmpty()) {
+        return;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+        ::unlink(native.constData()) == 0) {
+        return;
+    }
+    try {
+        ForceDeleteFile(path);
+    } catch (const Failure&) {
+        // The caller never learns whether the file is gone; that is the contract.
+    }
+}
+
+}  // namespace files

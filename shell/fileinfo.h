@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// File queries and deletion that turn a failure into a plain result.
+namespace files {
+
+// True when the path can be queried at all (links followed).
+bool FileExists(const QString& path);
+
+// True when the path names a folder (links followed); false for anything else or any failure.
+bool IsFolder(const QString& path);
+
+// Lets pending window events run, then deletes the file, read-only or not. Never reports.
+void DeleteFileQuietly(const QString& path);
+
+// Deletes the file even when it is write-protected; throws Failure when it cannot.
+void ForceDeleteFile(const QString& path);
+
+}  // namespace files

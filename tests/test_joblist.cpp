@@ -1,0 +1,136 @@
+#include <QtTest>
+
+#include "app/busystate.h"
+#include "app/guard.h"
+#include "joblist/joblistview.h"
+
+namespace {
+
+class RecordingReporter : public ErrorReporter {
+public:
+    void showErrorReport(const QString& text) override { reports << text; }
+    QStringList reports;
+};
+
+struct Fixture {
+    explicit Fixture(const QStringList& rows) : view(busy) {
+        view.jobs().addColumn("PS File(s)");
+        view.jobs().append(rows);
+        view.resize(400, 300);
+        view.show();
+    }
+    QStringList rows() const { return view.jobs().rows(); }
+    QPoint centreOfRow(int position) const {
+        return view.visualRect(view.jobs().index(position - 1, 0)).center();
+    }
+
+    BusyState busy;
+    JobListView view;
+};
+
+}  // namespace
+
+class JobListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void appendKeepsOrderAndDuplicates() {
+        Fixture f({"/a.ps"});
+        f.view.jobs().append("/b.ps");
+        f.view.jobs().append("/a.ps");
+        QCOMPARE(f.rows(), QStringList({"/a.ps", "/b.ps", "/a.ps"}));
+        QCOMPARE(f.view.jobs().count(), 3);
+        QCOMPARE(f.view.jobs().textOfRow(2), QString("/b.ps"));
+    }
+
+    void listContains_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("exact") << "/docs/a.ps" << true;
+        QTest::newRow("other letter case") << "/Docs/a.ps" << false;
+        QTest::newRow("doubled separator") << "/docs//a.ps" << false;
+        QTest::newRow("trailing space") << "/docs/a.ps " << false;
+    }
+    void listContains() {
+        QFETCH(QString, path);
+        QFETCH(bool, expected);
+        Fixture f({"/x.ps", "/docs/a.ps"});
+        QCOMPARE(f.view.jobs().ListContains(path), expected);
+        QVERIFY(!Fixture({}).view.jobs().ListContains(path));
+    }
+
+    void deleteKeyRemovesTheSelectedRow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList withoutB{"/a.ps", "/c.ps"};
+        QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << withoutB;
+        QTest::newRow("shift delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << withoutB;
+        QTest::newRow("ctrl delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << withoutB;
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier)
+                                   << QStringList{"/a.ps", "/b.ps", "/c.ps"};
+    }
+    void deleteKeyRemovesTheSelectedRow() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QStringList, expected);
+        Fixture f({"/a.ps", "/b.ps", "/c.ps"});
+        f.view.selectPosition(2);
+        QTest::keyClick(&f.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.rows(), expected);
+    }
+
+    void doubleClickRemovesTheRowClicked() {
+        Fixture f({"/a.ps", "/b.ps", "/c.ps"});
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.centreOfRow(3));
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, f.centreOfRow(3));
+        QCOMPARE(f.rows(), QStringList({"/a.ps", "/b.ps"}));
+        // Below the last row the selected row goes, whichever it is.
+        f.view.selectPosition(1);
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(20, 250));
+        QCOMPARE(f.rows(), QStringList({"/b.ps"}));
+    }
+
+    void nothingSelectedOrEmptyRemovesNothing() {
+        Fixture f({"/a.ps"});
+        f.view.selectionModel()->clearSelection();
+        f.view.ListView1_KeyDown(JobListView::kDeleteKeyCode);
+        QCOMPARE(f.rows(), QStringList({"/a.ps"}));
+        Fixture empty({});
+        empty.view.ListView1_KeyDown(JobListView::kDeleteKeyCode);
+        empty.view.ListView1_DblClick();
+        QCOMPARE(empty.view.jobs().count(), 0);
+    }
+
+    void busyWindowKeepsEveryRow() {
+        Fixture f({"/a.ps", "/b.ps"});
+        RecordingReporter reporter;
+        f.view.selectPosition(1);
+        {
+            BusyState::Scope conversion(f.busy);
+            QTest::keyClick(&f.view, Qt::Key_Delete);
+            f.view.ListView1_DblClick();
+            f.view.PushButton9_Click(reporter);
+            QCOMPARE(f.rows(), QStringList({"/a.ps", "/b.ps"}));
+        }
+        f.view.ListView1_KeyDown(JobListView::kDeleteKeyCode);
+        QCOMPARE(f.rows(), QStringList({"/b.ps"}));
+        f.view.PushButton9_Click(reporter);
+        QCOMPARE(f.view.jobs().count(), 0);
+        QVERIFY(reporter.reports.isEmpty());
+    }
+
+    void overlappingOperationsStayBusyUntilTheLastEnds() {
+        BusyState busy;
+        QSignalSpy changes(&busy, &BusyState::busyChanged);
+        busy.enter();  // a conversion
+        busy.enter();  // a folder add during it
+        busy.leave();  // the folder add ends
+        QVERIFY(busy.isBusy());
+        busy.leave();
+        QVERIFY(!busy.isBusy());
+        QCOMPARE(changes.size(), 2);
+    }
+};
+
+QTEST_MAIN(JobListTest)
+#include "test_joblist.moc"

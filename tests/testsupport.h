@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+QString NconvertPath();
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+ProcessResult Run(const QString& program, const QStringList& arguments,
+                  const QStringList& extraEnvironment = {},
+                  const QString& workingDirectory = {});
+
+// The page count pdfinfo reads from the file, or -1 when it cannot read it.
+int PdfPageCount(const QString& pdfPath);
+
+void WriteFile(const QString& path, const QByteArray& content);
+QByteArray ReadFile(const QString& path);
+
+// A PostScript program of the given number of pages, each with a line of text.
+QByteArray PostScriptPages(int pages);
+
+// Every entry below the folder (hidden ones too), relative to it, sorted.
+QStringList ListTree(const QString& folder);
+
+}  // namespace testsupport
