@@ -1,5 +1,6 @@
 #include "app/desktop.h"
 
+#include <unistd.h>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -7,7 +8,6 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTime>
-#include <unistd.h>
 
 QString TextForDisplay(const QString& text) {
     QString display = text;
@@ -64,11 +64,15 @@ QString QtDesktop::pickFolder(const QString& title, const QString& initialFolder
     return dialog.selectedFiles().constFirst();
 }
 
-bool QtDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QtDesktop::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 int QtDesktop::drawPercent() {
     QRandomGenerator generator(QTime::currentTime().msecsSinceStartOfDay() / 1000);
     return int(generator.bounded(100)) + 1;
 }
 
-void QtDesktop::endProgram() { ::_exit(0); }
+void QtDesktop::endProgram() {
+    ::_exit(0);
+}

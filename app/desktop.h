@@ -12,7 +12,7 @@ class QWidget;
 // prompts, file and folder dialogs, opening a web page or folder, the start-up random draw and
 // ending the program. Tests answer these with a scripted implementation.
 class Desktop : public ErrorReporter {
-public:
+  public:
     enum class Icon { None, Information, Warning };
 
     virtual void showMessage(const QString& title, const QString& text, Icon icon = Icon::None,
@@ -28,7 +28,8 @@ public:
     // A whole number from 1 to 100, drawn afresh.
     virtual int drawPercent() = 0;
     // Ends the program at once: nothing else runs, children are left to finish on their own.
-    [[noreturn]] virtual void endProgram() = 0;
+    // (A test double records the request instead.)
+    virtual void endProgram() = 0;
 
     void showErrorReport(const QString& text) override {
         showMessage(QStringLiteral("Application Error"), text, Icon::Warning);
@@ -37,7 +38,7 @@ public:
 
 // The real dialogs, modal to the owner window.
 class QtDesktop : public Desktop {
-public:
+  public:
     explicit QtDesktop(QWidget* owner = nullptr) : m_owner(owner) {}
     void setOwner(QWidget* owner) { m_owner = owner; }
 
@@ -49,9 +50,9 @@ public:
     QString pickFolder(const QString& title, const QString& initialFolder) override;
     bool openUrl(const QUrl& url) override;
     int drawPercent() override;
-    [[noreturn]] void endProgram() override;
+    void endProgram() override;
 
-private:
+  private:
     QWidget* m_owner;
 };
 

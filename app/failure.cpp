@@ -21,5 +21,6 @@ Failure Failure::fromErrno(int errnoValue, const QString& what) {
         default:
             break;
     }
-    return Failure(number, QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errnoValue))));
+    return Failure(number, QStringLiteral("%1: %2").arg(
+                               what, QString::fromLocal8Bit(std::strerror(errnoValue))));
 }

@@ -1,22 +1,121 @@
 #include "app/form1.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/appearance.h"
+#include "app/layout.h"
+#include "app/startup.h"
+#include "convert/conversionrun.h"
+#include "convert/outputlocation.h"
+#include "convert/progressbar.h"
 #include "joblist/joblistview.h"
 
 namespace {
-QtDesktop* MakeOwnDesktop(Desktop* given) { return given ? nullptr : new QtDesktop; }
+
+template <class Control, class... Args>
+Control* Place(QWidget* container, const char* name, QRect geometry, Args&&... args) {
+    auto* control = new Control(std::forward<Args>(args)..., container);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
 }  // namespace
 
 Form1::Form1(Desktop* desktop, QWidget* parent)
     : QWidget(parent),
-      m_ownDesktop(MakeOwnDesktop(desktop)),
+      m_programFolder(QCoreApplication::applicationDirPath()),
+      m_ownDesktop(desktop ? nullptr : new QtDesktop(this)),
       m_desktop(desktop ? *desktop : *m_ownDesktop) {
-    if (m_ownDesktop) {
-        m_ownDesktop->setOwner(this);
-    }
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    ListView1 = new JobListView(m_busy, this);
+    createControls();
+    m_outputLocation = std::make_unique<OutputLocation>(Option1, Option2, Frame2, Text1, m_desktop);
+    m_conversionRun =
+        std::make_unique<ConversionRun>(ListView1->jobs(), *m_outputLocation, *ProgressBar1, m_busy,
+                                        m_desktop, [this] { m_pointerRules->showBusyPointer(); });
+    m_pointerRules = std::make_unique<PointerRules>(*this, m_busy);
+    ApplyDesignAppearance(*this);
+    connectHandlers();
 }
 
 Form1::~Form1() = default;
 
-void Form1::Form_Load() { setWindowTitle(QStringLiteral("Brindlewick")); }
+void Form1::createControls() {
+    setFixedSize(TwipsToPixels(8040), TwipsToPixels(6690));
+
+    Frame1 = Place<QGroupBox>(this, "Frame1", TwipsRect(120, 3710, 7800, 1815),
+                              QStringLiteral("Save Option"));
+    Option2 = Place<QRadioButton>(Frame1, "Option2", TwipsRect(240, 1410, 3615, 255),
+                                  QStringLiteral("Save results in folder of original file"));
+    Option1 = Place<QRadioButton>(Frame1, "Option1", TwipsRect(240, 300, 3615, 255),
+                                  QStringLiteral("Save results to this folder:"));
+    Option1->setChecked(true);
+    Frame2 = Place<QGroupBox>(Frame1, "Frame2", TwipsRect(480, 510, 6840, 810));
+    Text1 = Place<QLineEdit>(Frame2, "Text1", TwipsRect(240, 300, 5670, 345));
+    PushButton7 = Place<QPushButton>(Frame2, "PushButton7", TwipsRect(6000, 300, 600, 345),
+                                     QStringLiteral("..."));
+
+    ListView1 = new JobListView(m_busy, this);
+    ListView1->setGeometry(TwipsRect(120, 120, 7800, 2535));
+    ListView1->setToolTip(QStringLiteral(
+        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+        "window to reveal full names."));
+
+    ProgressBar1 = new CaptionProgressBar(this);
+    ProgressBar1->setGeometry(TwipsRect(120, 6170, 7800, 405));
+    PushButton1 = Place<QPushButton>(this, "PushButton1", TwipsRect(120, 2750, 3840, 405),
+                                     QStringLiteral("Add PS File(s)"));
+    PushButton4 = Place<QPushButton>(this, "PushButton4", TwipsRect(4080, 2750, 3840, 405),
+                                     QStringLiteral("Add All PS File(s) In Folder"));
+    PushButton2 = Place<QPushButton>(this, "PushButton2", TwipsRect(120, 5650, 7800, 405),
+                                     QStringLiteral("Start Converting To PDF"));
+    PushButton9 = Place<QPushButton>(this, "PushButton9", TwipsRect(120, 3260, 3840, 405),
+                                     QStringLiteral("Clear List"));
+    PushButton10 = Place<QPushButton>(this, "PushButton10", TwipsRect(4080, 3260, 3840, 405),
+                                      QStringLiteral("Load Sample/Example Files"));
+
+    // Keyboard order: the list, then the buttons, then the save options.
+    QWidget* tabOrder[] = {ListView1,    PushButton1, PushButton4, PushButton2, PushButton9,
+                           PushButton10, Text1,       PushButton7, Option1,     Option2};
+    for (size_t i = 1; i < std::size(tabOrder); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+}
+
+void Form1::connectHandlers() {
+    connect(PushButton2, &QPushButton::clicked, this,
+            [this] { m_conversionRun->PushButton2_Click(); });
+    connect(PushButton9, &QPushButton::clicked, this,
+            [this] { ListView1->PushButton9_Click(m_desktop); });
+    connect(PushButton7, &QPushButton::clicked, this,
+            [this] { m_outputLocation->PushButton7_Click(); });
+    for (QRadioButton* option : {Option1, Option2}) {
+        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected) {
+                m_outputLocation->Option_Click();
+            }
+        });
+    }
+    connect(Text1, &QLineEdit::textChanged, this, [this] { m_outputLocation->Text1_Change(); });
+}
+
+void Form1::Form_Load() {
+    RunStartup(*this);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Form_Unload();
+}
+
+void Form1::Form_Unload() {
+    // Every setting was stored when it changed; a running conversion simply stops here and a
+    // converter it started finishes on its own.
+    m_desktop.endProgram();
+}

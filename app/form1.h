@@ -1,25 +1,69 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "app/busystate.h"
 #include "app/desktop.h"
 
+class CaptionProgressBar;
+class ConversionRun;
 class JobListView;
+class OutputLocation;
+class PointerRules;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
-// The program's one window.
+// The program's one window. It creates the controls at their places and connects each control
+// to its handler; the handlers' work lives with the job list, the conversion and start-up.
 class Form1 : public QWidget {
     Q_OBJECT
-public:
+  public:
+    // Without a desktop the real dialogs are used.
     explicit Form1(Desktop* desktop = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
     void Form_Load();
 
-    JobListView* ListView1 = nullptr;
+    Desktop& desktop() { return m_desktop; }
+    // The folder holding the program and its companion files (Samples, cursors, skin).
+    const QString& programFolder() const { return m_programFolder; }
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    BusyState& busy() { return m_busy; }
+    OutputLocation& outputLocation() { return *m_outputLocation; }
+    ConversionRun& conversionRun() { return *m_conversionRun; }
+    PointerRules& pointerRules() { return *m_pointerRules; }
 
-private:
+    // The controls, named as the program's handlers know them.
+    QGroupBox* Frame1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* PushButton7 = nullptr;
+    JobListView* ListView1 = nullptr;
+    CaptionProgressBar* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton9 = nullptr;
+    QPushButton* PushButton10 = nullptr;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void createControls();
+    void connectHandlers();
+    void Form_Unload();
+
+    QString m_programFolder;
     std::unique_ptr<QtDesktop> m_ownDesktop;
     Desktop& m_desktop;
     BusyState m_busy;
+    std::unique_ptr<OutputLocation> m_outputLocation;
+    std::unique_ptr<ConversionRun> m_conversionRun;
+    std::unique_ptr<PointerRules> m_pointerRules;
 };

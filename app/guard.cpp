@@ -3,7 +3,8 @@
 QString ErrorReportText(const QString& description, const QString& tag, int line) {
     return description + QStringLiteral("\r\nin ") + tag + QStringLiteral(" at line ") +
            QString::number(line) +
-           QStringLiteral("\r\rPlease email screenshot of this message to " BRINDLEWICK_SUPPORT_EMAIL);
+           QStringLiteral(
+               "\r\rPlease email screenshot of this message to " BRINDLEWICK_SUPPORT_EMAIL);
 }
 
 void Guard::report(const QString& description) {

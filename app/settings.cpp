@@ -9,7 +9,7 @@ namespace settings {
 namespace {
 
 class Store {
-public:
+  public:
     Store() : m_settings(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication) {
         m_settings.beginGroup(kSection);
     }
@@ -25,12 +25,13 @@ public:
                               QStringLiteral("The settings file %1 cannot be %2.")
                                   .arg(m_settings.fileName(), QLatin1String(action)));
             case QSettings::FormatError:
-                throw Failure(Failure::DeviceError,
-                              QStringLiteral("The settings file %1 is damaged.").arg(m_settings.fileName()));
+                throw Failure(
+                    Failure::DeviceError,
+                    QStringLiteral("The settings file %1 is damaged.").arg(m_settings.fileName()));
         }
     }
 
-private:
+  private:
     QSettings m_settings;
 };
 

@@ -5,7 +5,9 @@
 
 // The resource lives in an object file nothing else refers to; naming its initialiser here
 // makes the linker keep it.
-static void InitConverterResource() { Q_INIT_RESOURCE(converter); }
+static void InitConverterResource() {
+    Q_INIT_RESOURCE(converter);
+}
 
 namespace provisioning {
 

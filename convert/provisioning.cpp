@@ -1,12 +1,12 @@
 #include "convert/provisioning.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/failure.h"
 #include "shell/fileinfo.h"
@@ -23,7 +23,9 @@ QString TempFolder() {
     return QDir::tempPath();
 }
 
-QString ConverterPath() { return TempFolder() + QStringLiteral("/nconvert.exe"); }
+QString ConverterPath() {
+    return TempFolder() + QStringLiteral("/nconvert.exe");
+}
 
 namespace {
 

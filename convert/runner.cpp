@@ -36,7 +36,8 @@ QString WaitingText(const QString& caption, int pollCount) {
     if (!caption.isEmpty()) {
         text += QStringLiteral(", ");
     }
-    return text + QStringLiteral("Please wait.. ") + QString::number(pollCount - kPollsBeforeCounter);
+    return text + QStringLiteral("Please wait.. ") +
+           QString::number(pollCount - kPollsBeforeCounter);
 }
 
 int StartFailureCode(int errorNumber) {
@@ -45,7 +46,9 @@ int StartFailureCode(int errorNumber) {
 
 namespace {
 
-void Yield() { QCoreApplication::processEvents(); }
+void Yield() {
+    QCoreApplication::processEvents();
+}
 
 void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int startValue,
                 int jobCount) {
@@ -90,7 +93,8 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
     while (!ended) {
         Yield();
         // Waits up to one poll interval but returns as soon as the child ends.
-        ended = process.state() == QProcess::NotRunning || process.waitForFinished(kPollMilliseconds);
+        ended =
+            process.state() == QProcess::NotRunning || process.waitForFinished(kPollMilliseconds);
         if (bar) {
             ++pollCount;
             AnimateBar(*bar, caption, pollCount, startValue, jobCount);
@@ -104,8 +108,9 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
     const QString lastErrorLine = LastLine(process.readAllStandardError());
     if (process.exitStatus() == QProcess::CrashExit) {
         if (errorLine) {
-            *errorLine = lastErrorLine.isEmpty() ? QStringLiteral("the converter stopped unexpectedly")
-                                                 : lastErrorLine;
+            *errorLine = lastErrorLine.isEmpty()
+                             ? QStringLiteral("the converter stopped unexpectedly")
+                             : lastErrorLine;
         }
         return 255;
     }

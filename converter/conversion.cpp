@@ -26,7 +26,9 @@ int Fail(const std::string& input, const std::string& reason) {
     return 1;
 }
 
-std::string SystemError(int error) { return std::strerror(error); }
+std::string SystemError(int error) {
+    return std::strerror(error);
+}
 
 long CpuLimitSeconds() {
     const char* value = std::getenv(kCpuLimitVariable);
@@ -100,7 +102,8 @@ int RunLimited(const std::string& input, int inputDescriptor, const std::string&
     if (signal == SIGXCPU || signal == SIGKILL) {
         return Fail(input, "stopped after " + std::to_string(cpuSeconds) + " s of processing time");
     }
-    return Fail(input, "the interpreter stopped unexpectedly (signal " + std::to_string(signal) + ")");
+    return Fail(input,
+                "the interpreter stopped unexpectedly (signal " + std::to_string(signal) + ")");
 }
 
 // The input, opened once: what is checked is what gets converted.

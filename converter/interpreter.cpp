@@ -17,7 +17,9 @@ struct CapturedOutput {
     static constexpr size_t kLimit = 64 * 1024;
 };
 
-int GSDLLCALL ReadNothing(void*, char*, int) { return 0; }
+int GSDLLCALL ReadNothing(void*, char*, int) {
+    return 0;
+}
 
 int GSDLLCALL Capture(void* handle, const char* data, int length) {
     auto* output = static_cast<CapturedOutput*>(handle);
@@ -78,7 +80,7 @@ std::string RunInterpreter(const std::string& inputFile, const std::string& outp
     gsapi_set_stdio_with_handle(instance, ReadNothing, Capture, Capture, &output);
 
     std::vector<std::string> arguments = {
-        "nconvert",       "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dQUIET", "-sDEVICE=pdfwrite",
+        "nconvert", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dQUIET", "-sDEVICE=pdfwrite",
         "-sOutputFile=" + EscapeOutputName(outputFile),
         // The input follows "-f", so even a name that looks like an option is read as a file.
         "-f", inputFile};

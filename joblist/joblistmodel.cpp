@@ -28,7 +28,9 @@ void JobListModel::append(const QStringList& paths) {
     endInsertRows();
 }
 
-bool JobListModel::ListContains(const QString& path) const { return m_rows.contains(path); }
+bool JobListModel::ListContains(const QString& path) const {
+    return m_rows.contains(path);
+}
 
 void JobListModel::removeRow(int position) {
     beginRemoveRows({}, position - 1, position - 1);

@@ -27,8 +27,8 @@ int JobListView::selectedPosition() const {
 
 void JobListView::selectPosition(int position) {
     const QModelIndex row = m_model.index(position - 1, 0);
-    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
-                                               QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(
+        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void JobListView::removeSelectedUnlessBusy() {
@@ -47,7 +47,9 @@ void JobListView::ListView1_KeyDown(int keyCode) {
     }
 }
 
-void JobListView::ListView1_DblClick() { removeSelectedUnlessBusy(); }
+void JobListView::ListView1_DblClick() {
+    removeSelectedUnlessBusy();
+}
 
 void JobListView::PushButton9_Click(ErrorReporter& reporter) {
     Guard guard(QStringLiteral("Marrowgate2021/08/31.Form1.PushButton9_Click"), reporter);

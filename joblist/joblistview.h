@@ -11,7 +11,7 @@ class ErrorReporter;
 // out again by the Delete key, a double-click and "Clear List", never while the window is busy.
 class JobListView : public QTreeView {
     Q_OBJECT
-public:
+  public:
     static constexpr int kDeleteKeyCode = 46;
 
     JobListView(BusyState& busy, QWidget* parent = nullptr);
@@ -29,11 +29,11 @@ public:
     // "Clear List".
     void PushButton9_Click(ErrorReporter& reporter);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void removeSelectedUnlessBusy();
 
     BusyState& m_busy;

@@ -1,10 +1,10 @@
 #include "shell/fileinfo.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/failure.h"
 
@@ -29,6 +29,13 @@ bool FileExists(const QString& path) {
 bool IsFolder(const QString& path) {
     struct stat info;
     return StatFollowingLinks(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool IsSameFile(const QString& first, const QString& second) {
+    struct stat a;
+    struct stat b;
+    return StatFollowingLinks(first, a) && StatFollowingLinks(second, b) && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 void ForceDeleteFile(const QString& path) {

@@ -11,6 +11,9 @@ bool FileExists(const QString& path);
 // True when the path names a folder (links followed); false for anything else or any failure.
 bool IsFolder(const QString& path);
 
+// True when both paths exist and name the same file (through links too).
+bool IsSameFile(const QString& first, const QString& second);
+
 // Lets pending window events run, then deletes the file, read-only or not. Never reports.
 void DeleteFileQuietly(const QString& path);
 

@@ -9,8 +9,8 @@ using namespace testsupport;
 
 namespace {
 
-ProcessResult Convert(const QString& output, const QString& input, const QStringList& environment = {},
-                      const QString& workingDirectory = {}) {
+ProcessResult Convert(const QString& output, const QString& input,
+                      const QStringList& environment = {}, const QString& workingDirectory = {}) {
     return Run(NconvertPath(), {"-multi", "-out", "pdf", "-o", output, input}, environment,
                workingDirectory);
 }
@@ -23,7 +23,7 @@ QStringList Lines(const QByteArray& text) {
 
 class ConverterTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void convertsEveryPage() {
         QTemporaryDir dir;
         WriteFile(dir.filePath("three.ps"), PostScriptPages(3));
@@ -41,7 +41,8 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << 0;
         QTest::newRow("nothing") << QStringList{} << 2;
         QTest::newRow("missing input") << QStringList{"-multi", "-out", "pdf", "-o", "a.pdf"} << 2;
-        QTest::newRow("other format") << QStringList{"-multi", "-out", "png", "-o", "a.png", "a.ps"} << 2;
+        QTest::newRow("other format")
+            << QStringList{"-multi", "-out", "png", "-o", "a.png", "a.ps"} << 2;
     }
     void commandLineForms() {
         QFETCH(QStringList, arguments);
@@ -59,13 +60,29 @@ private slots:
         QTest::addColumn<QString>("inputName");
         QTest::addColumn<QString>("outputName");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("syntax error") << QByteArray("%!PS\n/a { (unclosed\n") << "bad.ps" << "bad.pdf" << "/syntaxerror";
-        QTest::newRow("undefined name") << QByteArray("%!PS\nnosuchoperator showpage\n") << "undef.ps" << "undef.pdf" << "/undefined";
-        QTest::newRow("empty file") << QByteArray() << "empty.ps" << "empty.pdf" << "empty";
-        QTest::newRow("random bytes") << QByteArray("\x8f\x01\xfe\xff\x00\x12\x9b(\x7f}", 10) << "noise.ps" << "noise.pdf" << "";
-        QTest::newRow("missing input") << QByteArray() << "" << "missing.pdf" << "cannot read";
-        QTest::newRow("output folder missing") << PostScriptPages(1) << "ok.ps" << "nowhere/ok.pdf" << "cannot write";
-        QTest::newRow("output is the input") << PostScriptPages(1) << "same.pdf" << "same.pdf" << "replace the input";
+        QTest::newRow("syntax error") << QByteArray("%!PS\n/a { (unclosed\n") << "bad.ps"
+                                      << "bad.pdf"
+                                      << "/syntaxerror";
+        QTest::newRow("undefined name")
+            << QByteArray("%!PS\nnosuchoperator showpage\n") << "undef.ps"
+            << "undef.pdf"
+            << "/undefined";
+        QTest::newRow("empty file") << QByteArray() << "empty.ps"
+                                    << "empty.pdf"
+                                    << "empty";
+        QTest::newRow("random bytes")
+            << QByteArray("\x8f\x01\xfe\xff\x00\x12\x9b(\x7f}", 10) << "noise.ps"
+            << "noise.pdf"
+            << "";
+        QTest::newRow("missing input") << QByteArray() << ""
+                                       << "missing.pdf"
+                                       << "cannot read";
+        QTest::newRow("output folder missing") << PostScriptPages(1) << "ok.ps"
+                                               << "nowhere/ok.pdf"
+                                               << "cannot write";
+        QTest::newRow("output is the input") << PostScriptPages(1) << "same.pdf"
+                                             << "same.pdf"
+                                             << "replace the input";
     }
     void failuresLeaveEverythingInPlace() {
         QFETCH(QByteArray, content);
@@ -78,7 +95,8 @@ private slots:
             WriteFile(input, content);
         }
         const QString output = dir.filePath(outputName);
-        const bool hasEarlierPdf = QDir(dir.path()).exists(QFileInfo(output).path()) && output != input;
+        const bool hasEarlierPdf =
+            QDir(dir.path()).exists(QFileInfo(output).path()) && output != input;
         if (hasEarlierPdf) {
             WriteFile(output, "earlier PDF");
         }
@@ -112,8 +130,10 @@ private slots:
     // PostScript is a program; these try to reach outside the conversion.
     void hostileInputIsRefused_data() {
         QTest::addColumn<QString>("program");
-        QTest::newRow("read passwd") << "(/etc/passwd) (r) file 200 string readstring pop show showpage";
-        QTest::newRow("write in temp") << "(SHARED/planted) (w) file dup (x) writestring closefile showpage";
+        QTest::newRow("read passwd")
+            << "(/etc/passwd) (r) file 200 string readstring pop show showpage";
+        QTest::newRow("write in temp")
+            << "(SHARED/planted) (w) file dup (x) writestring closefile showpage";
         QTest::newRow("delete in temp") << "(SHARED/victim) deletefile showpage";
         QTest::newRow("rename in temp") << "(SHARED/victim) (SHARED/planted) renamefile showpage";
         QTest::newRow("pipe") << "(%pipe%touch SHARED/planted) (w) file closefile showpage";
@@ -124,11 +144,13 @@ private slots:
         QTemporaryDir work;
         WriteFile(shared.filePath("victim"), "keep me");
         program.replace("SHARED", shared.path());
-        WriteFile(work.filePath("hostile.ps"), "%!PS\n/Helvetica findfont 12 scalefont setfont 72 72 moveto\n" +
-                                                   program.toUtf8() + "\n");
+        WriteFile(work.filePath("hostile.ps"),
+                  "%!PS\n/Helvetica findfont 12 scalefont setfont 72 72 moveto\n" +
+                      program.toUtf8() + "\n");
 
-        const ProcessResult result = Convert(work.filePath("hostile.pdf"), work.filePath("hostile.ps"),
-                                             {"TMPDIR=" + shared.path(), "TEMP=" + shared.path()});
+        const ProcessResult result =
+            Convert(work.filePath("hostile.pdf"), work.filePath("hostile.ps"),
+                    {"TMPDIR=" + shared.path(), "TEMP=" + shared.path()});
 
         QVERIFY(result.exitCode != 0);
         QCOMPARE(ListTree(shared.path()), QStringList({"victim"}));

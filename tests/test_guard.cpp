@@ -6,7 +6,7 @@
 namespace {
 
 class RecordingReporter : public ErrorReporter {
-public:
+  public:
     void showErrorReport(const QString& text) override { reports << text; }
     QStringList reports;
 };
@@ -17,12 +17,13 @@ const QString kTag = QStringLiteral("Marrowgate2021/08/31.Form1.Form_Load");
 
 class GuardTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void reportTextIsExact() {
-        QCOMPARE(ErrorReportText("Type mismatch", kTag, 138),
-                 QStringLiteral("Type mismatch\r\nin Marrowgate2021/08/31.Form1.Form_Load at line 138"
-                                "\r\rPlease email screenshot of this message to ") +
-                     QStringLiteral(BRINDLEWICK_SUPPORT_EMAIL));
+        QCOMPARE(
+            ErrorReportText("Type mismatch", kTag, 138),
+            QStringLiteral("Type mismatch\r\nin Marrowgate2021/08/31.Form1.Form_Load at line 138"
+                           "\r\rPlease email screenshot of this message to ") +
+                QStringLiteral(BRINDLEWICK_SUPPORT_EMAIL));
     }
 
     void failingStatementIsReportedAndTheNextOneRuns() {
@@ -41,14 +42,17 @@ private slots:
         QVERIFY(!completed);
         QCOMPARE(ran, QStringList({"102", "104 started", "108"}));
         QCOMPARE(reporter.reports.size(), 2);
-        QVERIFY(reporter.reports[0].startsWith("File not found\r\nin " + kTag + " at line 104\r\r"));
-        QVERIFY(reporter.reports[1].startsWith("Invalid picture\r\nin " + kTag + " at line 106\r\r"));
+        QVERIFY(
+            reporter.reports[0].startsWith("File not found\r\nin " + kTag + " at line 104\r\r"));
+        QVERIFY(
+            reporter.reports[1].startsWith("Invalid picture\r\nin " + kTag + " at line 106\r\r"));
     }
 
     void failingTestRunsItsThenBranch() {
         RecordingReporter reporter;
         Guard guard(kTag, reporter);
-        const bool result = guard.test(142, []() -> bool { throw Failure(Failure::TypeMismatch, "Type mismatch"); });
+        const bool result = guard.test(
+            142, []() -> bool { throw Failure(Failure::TypeMismatch, "Type mismatch"); });
         QVERIFY(result);
         QCOMPARE(reporter.reports.size(), 1);
         QVERIFY(guard.test(144, [] { return true; }));
@@ -63,9 +67,12 @@ private slots:
             Guard inner("TundrelTitle2021/08/31.AddFolder.GetSubDirectories2016", reporter);
             inner.run(112, [] { throw Failure(Failure::DeviceError, "Device I/O error"); });
         });
-        outer.run(136, [] { throw Failure(Failure::InvalidArgument, "Invalid procedure call or argument"); });
+        outer.run(136, [] {
+            throw Failure(Failure::InvalidArgument, "Invalid procedure call or argument");
+        });
         QCOMPARE(reporter.reports.size(), 2);
-        QVERIFY(reporter.reports[0].contains("in TundrelTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 112\r"));
+        QVERIFY(reporter.reports[0].contains(
+            "in TundrelTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 112\r"));
         QVERIFY(reporter.reports[1].contains("in " + kTag + " at line 136\r"));
     }
 };

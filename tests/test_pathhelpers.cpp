@@ -11,18 +11,32 @@ using namespace paths;
 // the rows marked "slash" show the same rules with Linux paths.
 class PathHelpersTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void fileNameOf_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("drive path") << R"(C:\Docs\a.ps)" << "\\" << "a.ps";
-        QTest::newRow("bare name") << "a.ps" << "\\" << "a.ps";
-        QTest::newRow("ends with separator") << R"(C:\Docs\)" << "\\" << "";
-        QTest::newRow("network path") << R"(\\server\share\b.ps)" << "\\" << "b.ps";
-        QTest::newRow("slash is ordinary under backslash") << "C:/Docs/c.ps" << "\\" << "C:/Docs/c.ps";
-        QTest::newRow("empty") << "" << "\\" << "";
-        QTest::newRow("slash path") << "/home/u/a.ps" << "/" << "a.ps";
+        QTest::newRow("drive path") << R"(C:\Docs\a.ps)"
+                                    << "\\"
+                                    << "a.ps";
+        QTest::newRow("bare name") << "a.ps"
+                                   << "\\"
+                                   << "a.ps";
+        QTest::newRow("ends with separator") << R"(C:\Docs\)"
+                                             << "\\"
+                                             << "";
+        QTest::newRow("network path") << R"(\\server\share\b.ps)"
+                                      << "\\"
+                                      << "b.ps";
+        QTest::newRow("slash is ordinary under backslash") << "C:/Docs/c.ps"
+                                                           << "\\"
+                                                           << "C:/Docs/c.ps";
+        QTest::newRow("empty") << ""
+                               << "\\"
+                               << "";
+        QTest::newRow("slash path") << "/home/u/a.ps"
+                                    << "/"
+                                    << "a.ps";
     }
     void fileNameOf() {
         QFETCH(QString, path);
@@ -34,13 +48,20 @@ private slots:
     void nameWithoutExtension_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one extension") << "report.ps" << "report";
-        QTest::newRow("last dot only") << "report.final.ps" << "report.final";
-        QTest::newRow("no extension") << "report" << "report";
-        QTest::newRow("leading dot is a name") << ".ps" << ".ps";
-        QTest::newRow("trailing dot") << "a." << "a";
-        QTest::newRow("dot in a folder counts") << R"(C:\a.b\file)" << R"(C:\a)";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("one extension") << "report.ps"
+                                       << "report";
+        QTest::newRow("last dot only") << "report.final.ps"
+                                       << "report.final";
+        QTest::newRow("no extension") << "report"
+                                      << "report";
+        QTest::newRow("leading dot is a name") << ".ps"
+                                               << ".ps";
+        QTest::newRow("trailing dot") << "a."
+                                      << "a";
+        QTest::newRow("dot in a folder counts") << R"(C:\a.b\file)"
+                                                << R"(C:\a)";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void nameWithoutExtension() {
         QFETCH(QString, name);
@@ -52,12 +73,24 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("drive path") << R"(C:\Docs\a.ps)" << "\\" << R"(C:\Docs\)";
-        QTest::newRow("drive root") << R"(C:\a.ps)" << "\\" << R"(C:\)";
-        QTest::newRow("ends with separator") << R"(C:\Docs\)" << "\\" << R"(C:\Docs\)";
-        QTest::newRow("network path") << R"(\\server\share\a.ps)" << "\\" << R"(\\server\share\)";
-        QTest::newRow("bare name") << "a.ps" << "\\" << "";
-        QTest::newRow("slash root") << "/a.ps" << "/" << "/";
+        QTest::newRow("drive path") << R"(C:\Docs\a.ps)"
+                                    << "\\"
+                                    << R"(C:\Docs\)";
+        QTest::newRow("drive root") << R"(C:\a.ps)"
+                                    << "\\"
+                                    << R"(C:\)";
+        QTest::newRow("ends with separator") << R"(C:\Docs\)"
+                                             << "\\"
+                                             << R"(C:\Docs\)";
+        QTest::newRow("network path") << R"(\\server\share\a.ps)"
+                                      << "\\"
+                                      << R"(\\server\share\)";
+        QTest::newRow("bare name") << "a.ps"
+                                   << "\\"
+                                   << "";
+        QTest::newRow("slash root") << "/a.ps"
+                                    << "/"
+                                    << "/";
     }
     void folderOf() {
         QFETCH(QString, path);
@@ -70,20 +103,48 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pair") << R"(C:\Docs\\a.pdf)" << "\\" << R"(C:\Docs\a.pdf)";
-        QTest::newRow("three become two") << R"(C:\Docs\\\a.pdf)" << "\\" << R"(C:\Docs\\a.pdf)";
-        QTest::newRow("four become two") << R"(C:\Docs\\\\a.pdf)" << "\\" << R"(C:\Docs\\a.pdf)";
-        QTest::newRow("unchanged") << R"(C:\Docs\a.pdf)" << "\\" << R"(C:\Docs\a.pdf)";
-        QTest::newRow("network prefix kept") << R"(\\server\share\\a.pdf)" << "\\" << R"(\\server\share\a.pdf)";
-        QTest::newRow("long prefix becomes two") << R"(\\\\server\share)" << "\\" << R"(\\server\share)";
-        QTest::newRow("single leading becomes two") << R"(\Docs\a.pdf)" << "\\" << R"(\\Docs\a.pdf)";
-        QTest::newRow("lone separator") << R"(\)" << "\\" << R"(\\)";
-        QTest::newRow("two separators") << R"(\\)" << "\\" << R"(\\)";
-        QTest::newRow("empty") << "" << "\\" << "";
-        QTest::newRow("slash folder join") << "/home/u//a.pdf" << "/" << "/home/u/a.pdf";
-        QTest::newRow("slash root join") << "//a.pdf" << "/" << "//a.pdf";
-        QTest::newRow("slash long prefix") << "////srv/a.pdf" << "/" << "//srv/a.pdf";
-        QTest::newRow("slash root stays single") << "/a.pdf" << "/" << "/a.pdf";
+        QTest::newRow("pair") << R"(C:\Docs\\a.pdf)"
+                              << "\\"
+                              << R"(C:\Docs\a.pdf)";
+        QTest::newRow("three become two") << R"(C:\Docs\\\a.pdf)"
+                                          << "\\"
+                                          << R"(C:\Docs\\a.pdf)";
+        QTest::newRow("four become two") << R"(C:\Docs\\\\a.pdf)"
+                                         << "\\"
+                                         << R"(C:\Docs\\a.pdf)";
+        QTest::newRow("unchanged") << R"(C:\Docs\a.pdf)"
+                                   << "\\"
+                                   << R"(C:\Docs\a.pdf)";
+        QTest::newRow("network prefix kept") << R"(\\server\share\\a.pdf)"
+                                             << "\\"
+                                             << R"(\\server\share\a.pdf)";
+        QTest::newRow("long prefix becomes two") << R"(\\\\server\share)"
+                                                 << "\\"
+                                                 << R"(\\server\share)";
+        QTest::newRow("single leading becomes two") << R"(\Docs\a.pdf)"
+                                                    << "\\"
+                                                    << R"(\\Docs\a.pdf)";
+        QTest::newRow("lone separator") << R"(\)"
+                                        << "\\"
+                                        << R"(\\)";
+        QTest::newRow("two separators") << R"(\\)"
+                                        << "\\"
+                                        << R"(\\)";
+        QTest::newRow("empty") << ""
+                               << "\\"
+                               << "";
+        QTest::newRow("slash folder join") << "/home/u//a.pdf"
+                                           << "/"
+                                           << "/home/u/a.pdf";
+        QTest::newRow("slash root join") << "//a.pdf"
+                                         << "/"
+                                         << "//a.pdf";
+        QTest::newRow("slash long prefix") << "////srv/a.pdf"
+                                           << "/"
+                                           << "//srv/a.pdf";
+        QTest::newRow("slash root stays single") << "/a.pdf"
+                                                 << "/"
+                                                 << "/a.pdf";
     }
     void normalizeBackslashes() {
         QFETCH(QString, path);

@@ -1,8 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/failure.h"
 #include "convert/provisioning.h"
@@ -13,10 +13,8 @@ using namespace testsupport;
 
 class ProvisioningTest : public QObject {
     Q_OBJECT
-private slots:
-    void carriedConverterIsTheBuiltOne() {
-        QCOMPARE(ConverterBytes(), ReadFile(NconvertPath()));
-    }
+  private slots:
+    void carriedConverterIsTheBuiltOne() { QCOMPARE(ConverterBytes(), ReadFile(NconvertPath())); }
 
     void writesTheBytesExactlyAndPrivately() {
         QTemporaryDir dir;
@@ -75,7 +73,8 @@ private slots:
 
     void missingFolderIsAFailure() {
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(Failure, WriteFileIfMissing("x", dir.filePath("gone/nconvert.exe")));
+        QVERIFY_THROWS_EXCEPTION(Failure,
+                                 WriteFileIfMissing("x", dir.filePath("gone/nconvert.exe")));
     }
 
     void tempFolderFallsBack() {

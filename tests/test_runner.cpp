@@ -9,7 +9,7 @@ using namespace runner;
 namespace {
 
 class RecordingBar : public ProgressDisplay {
-public:
+  public:
     QString text() const override { return m_text; }
     void setText(const QString& text) override {
         m_text = text;
@@ -23,7 +23,7 @@ public:
     QStringList texts;
     QList<double> values;
 
-private:
+  private:
     QString m_text = QStringLiteral("Progress Bar");
     double m_value = 0;
 };
@@ -32,7 +32,7 @@ private:
 
 class RunnerTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void windowStyle_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<int>("expected");
@@ -54,12 +54,15 @@ private slots:
         QTest::addColumn<int>("jobCount");
         QTest::addColumn<int>("start");
         QTest::addColumn<QList<double>>("valuesAtNudgePolls");
-        QTest::newRow("one job") << 1 << 0 << QList<double>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 90};
+        QTest::newRow("one job") << 1 << 0
+                                 << QList<double>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 90};
         QTest::newRow("one job from 100") << 1 << 100 << QList<double>{100, 110};
-        QTest::newRow("two jobs") << 2 << 50 << QList<double>{50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 95};
-        QTest::newRow("four jobs: 2.5 rounds to 2") << 4 << 25
-                                                    << QList<double>{25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 48, 48};
-        QTest::newRow("ten jobs") << 10 << 10 << QList<double>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19};
+        QTest::newRow("two jobs") << 2 << 50
+                                  << QList<double>{50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 95};
+        QTest::newRow("four jobs: 2.5 rounds to 2")
+            << 4 << 25 << QList<double>{25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 48, 48};
+        QTest::newRow("ten jobs") << 10 << 10
+                                  << QList<double>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19};
         QTest::newRow("twenty jobs") << 20 << 5 << QList<double>{5, 5, 5};
     }
     void nudges() {
@@ -68,7 +71,8 @@ private slots:
         QFETCH(QList<double>, valuesAtNudgePolls);
         for (int i = 0; i < valuesAtNudgePolls.size(); ++i) {
             const int poll = kPollsBeforeCounter + i * kPollsBetweenNudges;
-            QCOMPARE(NudgedValue(poll, start, jobCount), std::optional<double>(valuesAtNudgePolls[i]));
+            QCOMPARE(NudgedValue(poll, start, jobCount),
+                     std::optional<double>(valuesAtNudgePolls[i]));
         }
         QCOMPARE(NudgedValue(kPollsBeforeCounter + 1, start, jobCount), std::nullopt);
         QCOMPARE(NudgedValue(49, start, jobCount), std::nullopt);
@@ -83,8 +87,9 @@ private slots:
 
     void returnsExitCodeAndErrorLine() {
         QString errorLine;
-        const int code = RunAndWait("/bin/sh", {"-c", "echo first >&2; echo 'last line' >&2; exit 7"}, 0,
-                                    nullptr, {}, 0, 1, &errorLine);
+        const int code =
+            RunAndWait("/bin/sh", {"-c", "echo first >&2; echo 'last line' >&2; exit 7"}, 0,
+                       nullptr, {}, 0, 1, &errorLine);
         QCOMPARE(code, 7);
         QCOMPARE(errorLine, QString("last line"));
     }
@@ -119,8 +124,8 @@ private slots:
     void missingProgramFailsAtOnce() {
         RecordingBar bar;
         QString errorLine;
-        const int code = RunAndWait("/nonexistent/nconvert.exe", {"-multi"}, 0, &bar, "Processing: a.ps", 50, 2,
-                                    &errorLine);
+        const int code = RunAndWait("/nonexistent/nconvert.exe", {"-multi"}, 0, &bar,
+                                    "Processing: a.ps", 50, 2, &errorLine);
         QVERIFY(code < 0);
         QVERIFY(bar.texts.isEmpty());
         QVERIFY(bar.values.isEmpty());

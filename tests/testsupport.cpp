@@ -7,7 +7,9 @@
 
 namespace testsupport {
 
-QString NconvertPath() { return QStringLiteral(PROGRAM_DIR "/nconvert"); }
+QString NconvertPath() {
+    return QStringLiteral(PROGRAM_DIR "/nconvert");
+}
 
 ProcessResult Run(const QString& program, const QStringList& arguments,
                   const QStringList& extraEnvironment, const QString& workingDirectory) {

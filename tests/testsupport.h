@@ -14,8 +14,7 @@ struct ProcessResult {
     QByteArray standardError;
 };
 ProcessResult Run(const QString& program, const QStringList& arguments,
-                  const QStringList& extraEnvironment = {},
-                  const QString& workingDirectory = {});
+                  const QStringList& extraEnvironment = {}, const QString& workingDirectory = {});
 
 // The page count pdfinfo reads from the file, or -1 when it cannot read it.
 int PdfPageCount(const QString& pdfPath);

@@ -1,0 +1,112 @@
+#include "app/startup.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QStandardPaths>
+
+#include "app/appearance.h"
+#include "app/apptitle.h"
+#include "app/failure.h"
+#include "app/form1.h"
+#include "app/layout.h"
+#include "app/settings.h"
+#include "joblist/joblistview.h"
+#include "joblist/samples.h"
+#include "shell/fileinfo.h"
+
+namespace {
+
+constexpr int kWebPageDraw = 7;
+
+QCursor LoadHandCursor(const QString& path) {
+    QPixmap picture;
+    if (!picture.load(path)) {
+        throw Failure(481, QStringLiteral("Invalid picture: %1").arg(path));
+    }
+    return QCursor(picture, kHandHotSpotX, kHandHotSpotY);
+}
+
+void MaybeOpenWebPage(Desktop& desktop) {
+    if (desktop.drawPercent() != kWebPageDraw) {
+        return;
+    }
+    if (!desktop.openUrl(QUrl(QStringLiteral(BRINDLEWICK_WEB_PAGE)))) {
+        throw Failure(
+            Failure::FileNotFound,
+            QStringLiteral("The web page %1 could not be opened.").arg(BRINDLEWICK_WEB_PAGE));
+    }
+}
+
+}  // namespace
+
+static void InitIconResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+QIcon ApplicationIcon() {
+    InitIconResources();
+    QIcon icon;
+    for (int size : {32, 48, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/brindlewick-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+}  // namespace
+
+QString DesktopDefault() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty()) {
+        throw Failure(Failure::InvalidArgument,
+                      QStringLiteral("Invalid procedure call or argument"));
+    }
+    return desktop + u'/';
+}
+
+void RunStartup(Form1& window) {
+    Guard guard(QStringLiteral("Marrowgate2021/08/31.Form1.Form_Load"), window.desktop());
+    const QString& programFolder = window.programFolder();
+    const QString handCursorPath = programFolder + QStringLiteral("/HAND-M.CUR");
+
+    guard.run(100, [&] { ApplySkin(window, programFolder); });
+    if (guard.test(102, [&] { return files::FileExists(handCursorPath); })) {
+        guard.run(104,
+                  [&] { window.pointerRules().setCustomPicture(LoadHandCursor(handCursorPath)); });
+    }
+    guard.run(106, [&] { MaybeOpenWebPage(window.desktop()); });
+    guard.run(108, [&] { samples::RecordSampleListIfMissing(); });
+    guard.run(128, [&] { samples::RecordSampleListIfMissing(); });
+
+    guard.run(130, [&] { window.setWindowTitle(QString::fromLatin1(kProductTitle)); });
+    guard.run(130, [&] { window.setWindowIcon(ApplicationIcon()); });
+    guard.run(130, [&] {
+        SetApplicationTitle(DeriveApplicationTitle(QString::fromLatin1(kProductTitle)));
+    });
+    guard.run(132, [&] { window.ListView1->jobs().addColumn(QStringLiteral("PS File(s)")); });
+    guard.run(134, [&] { window.ListView1->setColumnWidth(0, TwipsToPixels(7000)); });
+
+    guard.run(136, [&] {
+        const QString desktopDefault = DesktopDefault();
+        window.Text1->setText(
+            settings::ReadSetting(QStringLiteral("Output Folder"), desktopDefault));
+    });
+    guard.run(138, [&] {
+        window.Option1->setChecked(
+            settings::ToBoolean(settings::ReadSetting(QStringLiteral("Option1"), 1)));
+    });
+    guard.run(140, [&] {
+        window.Option2->setChecked(
+            settings::ToBoolean(settings::ReadSetting(QStringLiteral("Option2"), 0)));
+    });
+    if (guard.test(142, [&] { return window.Option1->isChecked(); })) {
+        guard.run(144, [&] { window.Frame2->setEnabled(true); });
+    } else {
+        guard.run(146, [&] { window.Frame2->setEnabled(false); });
+    }
+}

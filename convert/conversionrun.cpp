@@ -1,0 +1,152 @@
+#include "convert/conversionrun.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <optional>
+
+#include "app/apptitle.h"
+#include "app/busystate.h"
+#include "app/desktop.h"
+#include "app/guard.h"
+#include "convert/jobplan.h"
+#include "convert/outputlocation.h"
+#include "convert/progressdisplay.h"
+#include "convert/provisioning.h"
+#include "convert/runner.h"
+#include "joblist/joblistmodel.h"
+#include "shell/fileinfo.h"
+#include "shell/pathhelpers.h"
+
+namespace {
+
+void Yield() {
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+ConversionRun::ConversionRun(JobListModel& jobs, const OutputLocation& output, ProgressDisplay& bar,
+                             BusyState& busy, Desktop& desktop,
+                             std::function<void()> showBusyPointer)
+    : m_jobs(jobs),
+      m_output(output),
+      m_bar(bar),
+      m_busy(busy),
+      m_desktop(desktop),
+      m_showBusyPointer(std::move(showBusyPointer)) {}
+
+void ConversionRun::PushButton2_Click() {
+    Guard guard(QStringLiteral("Marrowgate2021/08/31.Form1.PushButton2_Click"), m_desktop);
+    if (guard.test(100, [&] { return m_converting; })) {
+        return;
+    }
+    guard.run(102, [&] { m_converting = true; });
+
+    if (guard.test(104, [&] { return m_jobs.count() == 0; })) {
+        guard.run(164, [&] {
+            m_desktop.showMessage(ApplicationTitle(), QStringLiteral("No files added."));
+        });
+    } else if (!guard.test(106, [&] {
+                   return files::IsFolder(m_output.folderText()) || m_output.option2Selected();
+               })) {
+        guard.run(162, [&] {
+            m_desktop.showMessage(
+                ApplicationTitle(),
+                QStringLiteral("Folder does not exist. Please select another folder."));
+        });
+    } else {
+        RunReport report;
+        convertAll(guard, report);
+        finish(guard, report);
+    }
+    guard.run(166, [&] { m_converting = false; });
+}
+
+void ConversionRun::convertAll(Guard& guard, RunReport& report) {
+    // The window stays busy for the whole run, so rows cannot be removed under it.
+    std::optional<BusyState::Scope> busy;
+    guard.run(108, [&] {
+        busy.emplace(m_busy);
+        m_showBusyPointer();
+    });
+    QByteArray converter;
+    guard.run(114, [&] { converter = provisioning::ConverterBytes(); });
+    guard.run(116, [&] {
+        m_converterPath = provisioning::ConverterPath();
+        provisioning::WriteFileIfMissing(converter, m_converterPath);
+    });
+
+    m_writtenBy.clear();
+    int jobCount = 0;
+    guard.run(118, [&] { jobCount = m_jobs.count(); });
+    report.jobCount = jobCount;
+    Job job;
+    for (int position = 1; position <= jobCount; ++position) {
+        convertOne(guard, position, job, report);
+    }
+    guard.run(152, [&] { files::DeleteFileQuietly(m_converterPath); });
+    guard.run(154, [&] { busy.reset(); });
+}
+
+void ConversionRun::convertOne(Guard& guard, int position, Job& job, RunReport& report) {
+    guard.run(120, [&] { job.input = m_jobs.textOfRow(position); });
+    guard.run(122, [&] { m_bar.setValue(double(position) / m_jobs.count() * 100.0); });
+    guard.run(
+        124, [&] { m_bar.setText(QStringLiteral("Processing: ") + paths::FileNameOf(job.input)); });
+    guard.run(126, [&] { Yield(); });
+    guard.run(128, [&] { m_showBusyPointer(); });
+    // The option is read afresh for every job: a change during the run applies to the rest.
+    const auto planOutput = [&](jobplan::Destination destination) {
+        job.output = jobplan::OutputPath(job.input, destination, m_output.folderText());
+    };
+    if (guard.test(130, [&] { return m_output.option1Selected(); })) {
+        guard.run(132, [&] { planOutput(jobplan::Destination::OutputFolder); });
+    } else if (guard.test(134, [&] { return m_output.option2Selected(); })) {
+        guard.run(136, [&] { planOutput(jobplan::Destination::SourceFolder); });
+    }
+    // The earlier PDF is not deleted here: the converter replaces it only with a complete one.
+    guard.run(140, [&] { Yield(); });
+    guard.run(144, [&] {
+        job.commandLine = jobplan::CommandLineText(m_converterPath, job.output, job.input);
+        m_lastCommandLine = job.commandLine;
+    });
+    guard.run(146, [&] { runConverter(job, report); });
+    guard.run(148, [&] { Yield(); });
+}
+
+void ConversionRun::runConverter(const Job& job, RunReport& report) {
+    if (files::IsSameFile(job.input, job.output)) {
+        report.failures.append(
+            {job.input, QStringLiteral("its PDF would replace the file itself")});
+        return;
+    }
+    QString errorLine;
+    const int exitCode = runner::RunAndWait(
+        m_converterPath, jobplan::ConverterArguments(job.output, job.input), 0, &m_bar,
+        m_bar.text(), int(std::lround(m_bar.value())), m_jobs.count(), &errorLine);
+    if (exitCode != 0 || !files::FileExists(job.output)) {
+        QString reason = errorLine;
+        if (reason.isEmpty()) {
+            reason = exitCode != 0
+                         ? QStringLiteral("the converter ended with code %1").arg(exitCode)
+                         : QStringLiteral("the converter wrote no PDF");
+        }
+        report.failures.append({job.input, reason});
+        return;
+    }
+    const auto earlier = m_writtenBy.constFind(job.output);
+    if (earlier != m_writtenBy.constEnd() && earlier.value() != job.input) {
+        report.replacements.append({job.output, earlier.value(), job.input});
+    }
+    m_writtenBy.insert(job.output, job.input);
+}
+
+void ConversionRun::finish(Guard& guard, const RunReport& report) {
+    guard.run(156, [&] { m_bar.setValue(0); });
+    guard.run(158, [&] { m_bar.setText(QStringLiteral("Progress Bar")); });
+    guard.run(160, [&] {
+        m_desktop.showMessage(ApplicationTitle(), report.message(),
+                              report.allWell() ? Desktop::Icon::None : Desktop::Icon::Warning,
+                              report.details());
+    });
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProgressBar>
+
+#include "convert/progressdisplay.h"
+
+// The conversion's progress bar, "ProgressBar1". Its text is shown exactly as set: a file name
+// holding "%p" or "%v" must not turn into a number.
+class CaptionProgressBar : public QProgressBar, public ProgressDisplay {
+    Q_OBJECT
+  public:
+    explicit CaptionProgressBar(QWidget* parent = nullptr);
+
+    QString text() const override { return format(); }
+    void setText(const QString& text) override {
+        setFormat(text);
+        emit textChanged(text);
+    }
+    // Keeps the real value the run computed; the bar shows it rounded and held within 0..100.
+    double value() const override { return m_value; }
+    void setValue(double value) override;
+
+  signals:
+    void textChanged(const QString& text);
+
+  private:
+    double m_value = 0;
+};

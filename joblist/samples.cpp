@@ -1,0 +1,7 @@
+#include "joblist/samples.h"
+
+namespace samples {
+
+void RecordSampleListIfMissing() {}
+
+}  // namespace samples
