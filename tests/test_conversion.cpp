@@ -1,0 +1,255 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "convert/conversionrun.h"
+#include "convert/progressbar.h"
+#include "joblist/joblistview.h"
+#include "tests/testsupport.h"
+#include "tests/windowfixture.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Source files in a folder of their own, and a window whose list holds them.
+struct RunFixture : WindowFixture {
+    RunFixture() { start(); }
+
+    QString addSource(const QString& relativePath, const QByteArray& content = PostScriptPages(2)) {
+        const QString path = sources.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFile(path, content);
+        window->ListView1->jobs().append(path);
+        return path;
+    }
+    void saveNextToSources() { window->Option2->setChecked(true); }
+    void saveInto(const QString& folder) {
+        window->Option1->setChecked(true);
+        window->Text1->setText(folder);
+    }
+    void press() { QTest::mouseClick(window->PushButton2, Qt::LeftButton); }
+    const ScriptedDesktop::Message& onlyMessage() const {
+        if (desktop.messages.size() != 1) {
+            qFatal("expected one message, got %d", int(desktop.messages.size()));
+        }
+        return desktop.messages.constFirst();
+    }
+
+    QTemporaryDir sources;
+};
+
+}  // namespace
+
+class ConversionTest : public QObject {
+    Q_OBJECT
+  private:
+    QTemporaryDir m_config;
+
+  private slots:
+    void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
+    void init() { WindowFixture::forgetAllSettings(); }
+
+    void pdfsNextToTheirSources() {
+        RunFixture f;
+        const QString a = f.addSource("one/a.ps", PostScriptPages(3));
+        const QString b = f.addSource("two/report.final.ps");
+        const QString c = f.addSource("two/noext");
+        f.saveNextToSources();
+        f.press();
+        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(f.onlyMessage().title, QString("Brindlewick"));
+        QCOMPARE(PdfPageCount(f.sources.filePath("one/a.pdf")), 3);
+        QCOMPARE(PdfPageCount(f.sources.filePath("two/report.final.pdf")), 2);
+        QCOMPARE(PdfPageCount(f.sources.filePath("two/noext.pdf")), 2);
+        QCOMPARE(ListTree(f.tempFolder.path()), QStringList());  // the converter is gone
+        QCOMPARE(f.window->ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(f.window->ProgressBar1->value(), 0.0);
+        QCOMPARE(f.window->conversionRun().lastCommandLine(),
+                 '"' + f.tempFolder.path() + "/nconvert.exe\" -multi -out pdf -o \"" +
+                     f.sources.filePath("two/noext.pdf") + "\" \"" + c + '"');
+        QVERIFY(!f.window->conversionRun().converting());
+        Q_UNUSED(a);
+        Q_UNUSED(b);
+    }
+
+    void pdfsIntoOneFolder() {
+        RunFixture f;
+        QTemporaryDir out;
+        f.addSource("one/a.ps");
+        f.addSource("two/b.ps");
+        f.saveInto(out.path() + "/");
+        f.press();
+        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(ListTree(out.path()), QStringList({"a.pdf", "b.pdf"}));
+        QCOMPARE(f.window->conversionRun().lastCommandLine().count(out.path() + "/b.pdf"), 1);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<bool>("withRow");
+        QTest::addColumn<bool>("nextToSources");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty list") << false << false << "/tmp"
+                                    << "No files added.";
+        QTest::newRow("missing folder") << true << false << "/no/such/folder/"
+                                        << "Folder does not exist. Please select another folder.";
+        QTest::newRow("empty folder") << true << false << ""
+                                      << "Folder does not exist. Please select another folder.";
+        QTest::newRow("folder ignored next to sources") << true << true << "/no/such/folder/"
+                                                        << "Done.";
+    }
+    void refusals() {
+        QFETCH(bool, withRow);
+        QFETCH(bool, nextToSources);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        RunFixture f;
+        if (withRow) {
+            f.addSource("a.ps");
+        }
+        f.saveInto(folder);
+        if (nextToSources) {
+            f.saveNextToSources();
+        }
+        f.press();
+        QCOMPARE(f.onlyMessage().text, message);
+        QCOMPARE(f.window->ProgressBar1->text(), QString("Progress Bar"));
+        QVERIFY(!f.window->conversionRun().converting());
+    }
+
+    void barShowsTheShareOfJobsStarted() {
+        RunFixture f;
+        for (const char* name : {"a.ps", "b.ps", "c.ps", "d.ps"}) {
+            f.addSource(name);
+        }
+        f.saveNextToSources();
+        QList<int> values;
+        QStringList texts;
+        connect(f.window->ProgressBar1, &QProgressBar::valueChanged, this,
+                [&](int v) { values << v; });
+        connect(f.window->ProgressBar1, &CaptionProgressBar::textChanged, this,
+                [&](const QString& t) { texts << t; });
+        f.press();
+        QCOMPARE(values, QList<int>({25, 50, 75, 100, 0}));
+        QCOMPARE(texts.first(), QString("Processing: a.ps"));
+        QVERIFY(texts.contains("Processing: d.ps"));
+        QCOMPARE(texts.last(), QString("Progress Bar"));
+        QCOMPARE(f.onlyMessage().text, QString("Done."));
+    }
+
+    void windowStaysBusyAndASecondPressIsIgnored() {
+        RunFixture f;
+        f.addSource("a.ps");
+        f.addSource("b.ps");
+        f.saveNextToSources();
+        bool pokedDuringRun = false;
+        Qt::CursorShape cursorDuringRun = Qt::ArrowCursor;
+        connect(f.window->ProgressBar1, &CaptionProgressBar::textChanged, this,
+                [&](const QString& text) {
+                    if (pokedDuringRun || text != "Processing: a.ps") {
+                        return;
+                    }
+                    pokedDuringRun = true;
+                    cursorDuringRun = f.window->cursor().shape();
+                    f.window->ListView1->selectPosition(1);
+                    QTest::keyClick(f.window->ListView1, Qt::Key_Delete);
+                    QTest::mouseClick(f.window->PushButton9, Qt::LeftButton);
+                    f.press();
+                });
+        f.press();
+        QVERIFY(pokedDuringRun);
+        QCOMPARE(cursorDuringRun, Qt::WaitCursor);
+        QCOMPARE(f.window->ListView1->jobs().count(), 2);
+        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QVERIFY(QFile::exists(f.sources.filePath("b.pdf")));
+        QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void failedJobIsNamedAndTheBatchGoesOn() {
+        RunFixture f;
+        f.addSource("good.ps");
+        const QString bad = f.addSource("bad.ps", "%!PS\n/a { (unclosed\n");
+        f.addSource("good2.ps");
+        WriteFile(f.sources.filePath("bad.pdf"), "earlier PDF");
+        f.saveNextToSources();
+        f.press();
+        const auto& message = f.onlyMessage();
+        QCOMPARE(
+            message.text,
+            QString(
+                "Done.\r\r1 of 3 files could not be converted.\r\rShow Details lists each file."));
+        QCOMPARE(message.icon, Desktop::Icon::Warning);
+        QVERIFY(message.details.contains("Not converted: " + bad));
+        QVERIFY(message.details.contains("/syntaxerror"));
+        QCOMPARE(ReadFile(f.sources.filePath("bad.pdf")), QByteArray("earlier PDF"));
+        QCOMPARE(PdfPageCount(f.sources.filePath("good.pdf")), 2);
+        QCOMPARE(PdfPageCount(f.sources.filePath("good2.pdf")), 2);
+    }
+
+    void sourcePdfIsNeverDestroyed() {
+        RunFixture f;
+        const QString source = f.addSource("report.pdf");
+        f.saveNextToSources();
+        f.press();
+        QVERIFY(f.onlyMessage().text.startsWith("Done.\r\r1 of 1 files could not be converted."));
+        QVERIFY(f.onlyMessage().details.contains("would replace the file itself"));
+        QCOMPARE(ReadFile(source), PostScriptPages(2));
+    }
+
+    void readOnlyEarlierPdfIsReplaced() {
+        RunFixture f;
+        f.addSource("a.ps", PostScriptPages(4));
+        WriteFile(f.sources.filePath("a.pdf"), "earlier PDF");
+        QFile::setPermissions(f.sources.filePath("a.pdf"), QFile::ReadOwner);
+        f.saveNextToSources();
+        f.press();
+        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(PdfPageCount(f.sources.filePath("a.pdf")), 4);
+    }
+
+    void sameNameFromTwoFoldersIsNamed() {
+        RunFixture f;
+        QTemporaryDir out;
+        const QString first = f.addSource("one/x.ps", PostScriptPages(1));
+        const QString second = f.addSource("two/x.ps", PostScriptPages(3));
+        f.saveInto(out.path());
+        f.press();
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r1 PDF was replaced by the PDF of a later file with the "
+                         "same name.\r\rShow Details lists each file."));
+        QVERIFY(f.onlyMessage().details.contains(first));
+        QVERIFY(f.onlyMessage().details.contains(second));
+        QCOMPARE(PdfPageCount(out.filePath("x.pdf")), 3);
+    }
+
+    void missingTempFolderIsReportedAndEveryJobFails() {
+        RunFixture f;
+        qputenv("TEMP", QFile::encodeName(f.tempFolder.filePath("gone")));
+        f.addSource("a.ps");
+        f.addSource("b.ps");
+        f.saveNextToSources();
+        f.press();
+        QCOMPARE(f.desktop.reports().size(), 1);
+        QVERIFY(f.desktop.reports()[0].contains("PushButton2_Click at line 116\r"));
+        QVERIFY(f.desktop.messages.last().text.startsWith(
+            "Done.\r\r2 of 2 files could not be converted."));
+    }
+
+    void converterAlreadyInTempIsUsedAndRemoved() {
+        RunFixture f;
+        const QString planted = f.tempFolder.filePath("nconvert.exe");
+        WriteFile(planted, "#!/bin/sh\necho 'made by the user' > \"$5\"\n");
+        QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.addSource("a.ps");
+        f.saveNextToSources();
+        f.press();
+        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(ReadFile(f.sources.filePath("a.pdf")), QByteArray("made by the user\n"));
+        QVERIFY(!QFile::exists(planted));
+    }
+};
+
+QTEST_MAIN(ConversionTest)
+#include "test_conversion.moc"
