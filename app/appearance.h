@@ -20,7 +20,7 @@ void ApplySkin(Form1& window, const QString& programFolder);
 // the window is busy, which no mouse move replaces.
 class PointerRules : public QObject {
     Q_OBJECT
-  public:
+public:
     enum Code { Default = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
 
     PointerRules(Form1& window, BusyState& busy);
@@ -30,10 +30,10 @@ class PointerRules : public QObject {
     void showBusyPointer();
     Code pointerCode() const { return m_code; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void setPointer(Code code);
 
     Form1& m_window;

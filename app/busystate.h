@@ -6,7 +6,7 @@
 // Operations nest and overlap, so this is a count, not a flag read back from the cursor.
 class BusyState : public QObject {
     Q_OBJECT
-  public:
+public:
     using QObject::QObject;
 
     bool isBusy() const { return m_running > 0; }
@@ -15,19 +15,19 @@ class BusyState : public QObject {
 
     // Holds the busy state for the lifetime of one operation.
     class Scope {
-      public:
+    public:
         explicit Scope(BusyState& state) : m_state(state) { m_state.enter(); }
         ~Scope() { m_state.leave(); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-      private:
+    private:
         BusyState& m_state;
     };
 
-  signals:
+signals:
     void busyChanged(bool busy);
 
-  private:
+private:
     int m_running = 0;
 };

@@ -12,7 +12,7 @@ class QWidget;
 // prompts, file and folder dialogs, opening a web page or folder, the start-up random draw and
 // ending the program. Tests answer these with a scripted implementation.
 class Desktop : public ErrorReporter {
-  public:
+public:
     enum class Icon { None, Information, Warning };
 
     virtual void showMessage(const QString& title, const QString& text, Icon icon = Icon::None,
@@ -38,7 +38,7 @@ class Desktop : public ErrorReporter {
 
 // The real dialogs, modal to the owner window.
 class QtDesktop : public Desktop {
-  public:
+public:
     explicit QtDesktop(QWidget* owner = nullptr) : m_owner(owner) {}
     void setOwner(QWidget* owner) { m_owner = owner; }
 
@@ -52,7 +52,7 @@ class QtDesktop : public Desktop {
     int drawPercent() override;
     void endProgram() override;
 
-  private:
+private:
     QWidget* m_owner;
 };
 

@@ -6,7 +6,7 @@
 // A failure of one step of a command: a number the program's messages and handlers can
 // tell apart, and the one-line description the error report shows first.
 class Failure : public std::exception {
-  public:
+public:
     enum Number : int {
         InvalidArgument = 5,
         Overflow = 6,
@@ -27,7 +27,7 @@ class Failure : public std::exception {
     const QString& description() const { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
-  private:
+private:
     int m_number;
     QString m_description;
     QByteArray m_utf8;

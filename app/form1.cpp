@@ -13,6 +13,7 @@
 #include "convert/conversionrun.h"
 #include "convert/outputlocation.h"
 #include "convert/progressbar.h"
+#include "joblist/joblistcommands.h"
 #include "joblist/joblistview.h"
 
 namespace {
@@ -40,6 +41,9 @@ Form1::Form1(Desktop* desktop, QWidget* parent)
         std::make_unique<ConversionRun>(ListView1->jobs(), *m_outputLocation, *ProgressBar1, m_busy,
                                         m_desktop, [this] { m_pointerRules->showBusyPointer(); });
     m_pointerRules = std::make_unique<PointerRules>(*this, m_busy);
+    m_jobListCommands =
+        std::make_unique<JobListCommands>(ListView1->jobs(), m_busy, m_desktop, m_programFolder);
+    ListView1->setProgramFolder(m_programFolder);
     ApplyDesignAppearance(*this);
     connectHandlers();
 }
@@ -88,7 +92,21 @@ void Form1::createControls() {
     }
 }
 
+void Form1::setProgramFolder(const QString& folder) {
+    m_programFolder = folder;
+    ListView1->setProgramFolder(folder);
+    m_jobListCommands->setProgramFolder(folder);
+}
+
 void Form1::connectHandlers() {
+    connect(PushButton1, &QPushButton::clicked, this,
+            [this] { m_jobListCommands->PushButton1_Click(); });
+    connect(PushButton4, &QPushButton::clicked, this,
+            [this] { m_jobListCommands->PushButton4_Click(); });
+    connect(PushButton10, &QPushButton::clicked, this,
+            [this] { m_jobListCommands->PushButton10_Click(); });
+    connect(ListView1, &JobListView::filesDropped, this,
+            [this](const QStringList& paths) { m_jobListCommands->OLEDragDrop(paths); });
     connect(PushButton2, &QPushButton::clicked, this,
             [this] { m_conversionRun->PushButton2_Click(); });
     connect(PushButton9, &QPushButton::clicked, this,

@@ -8,6 +8,7 @@
 
 class CaptionProgressBar;
 class ConversionRun;
+class JobListCommands;
 class JobListView;
 class OutputLocation;
 class PointerRules;
@@ -20,7 +21,7 @@ class QRadioButton;
 // to its handler; the handlers' work lives with the job list, the conversion and start-up.
 class Form1 : public QWidget {
     Q_OBJECT
-  public:
+public:
     // Without a desktop the real dialogs are used.
     explicit Form1(Desktop* desktop = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
@@ -30,11 +31,12 @@ class Form1 : public QWidget {
     Desktop& desktop() { return m_desktop; }
     // The folder holding the program and its companion files (Samples, cursors, skin).
     const QString& programFolder() const { return m_programFolder; }
-    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    void setProgramFolder(const QString& folder);
     BusyState& busy() { return m_busy; }
     OutputLocation& outputLocation() { return *m_outputLocation; }
     ConversionRun& conversionRun() { return *m_conversionRun; }
     PointerRules& pointerRules() { return *m_pointerRules; }
+    JobListCommands& jobListCommands() { return *m_jobListCommands; }
 
     // The controls, named as the program's handlers know them.
     QGroupBox* Frame1 = nullptr;
@@ -51,10 +53,10 @@ class Form1 : public QWidget {
     QPushButton* PushButton9 = nullptr;
     QPushButton* PushButton10 = nullptr;
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void createControls();
     void connectHandlers();
     void Form_Unload();
@@ -66,4 +68,5 @@ class Form1 : public QWidget {
     std::unique_ptr<OutputLocation> m_outputLocation;
     std::unique_ptr<ConversionRun> m_conversionRun;
     std::unique_ptr<PointerRules> m_pointerRules;
+    std::unique_ptr<JobListCommands> m_jobListCommands;
 };

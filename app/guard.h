@@ -8,7 +8,7 @@
 
 // Shows the "Application Error" box; the window's implementation goes through the dialogs.
 class ErrorReporter {
-  public:
+public:
     virtual ~ErrorReporter() = default;
     virtual void showErrorReport(const QString& text) = 0;
 };
@@ -21,7 +21,7 @@ QString ErrorReportText(const QString& description, const QString& tag, int line
 // nothing ever leaves the command. Each command run owns its own guard, so a guarded
 // procedure called from another reports under its own tag.
 class Guard {
-  public:
+public:
     Guard(QString tag, ErrorReporter& reporter) : m_tag(std::move(tag)), m_reporter(reporter) {}
 
     // Returns true when the statement completed, false when it failed and was reported.
@@ -52,7 +52,7 @@ class Guard {
     const QString& tag() const { return m_tag; }
     ErrorReporter& reporter() const { return m_reporter; }
 
-  private:
+private:
     void report(const QString& description);
 
     QString m_tag;

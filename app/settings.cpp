@@ -9,7 +9,7 @@ namespace settings {
 namespace {
 
 class Store {
-  public:
+public:
     Store() : m_settings(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication) {
         m_settings.beginGroup(kSection);
     }
@@ -31,7 +31,7 @@ class Store {
         }
     }
 
-  private:
+private:
     QSettings m_settings;
 };
 

@@ -80,8 +80,8 @@ void RunStartup(Form1& window) {
                   [&] { window.pointerRules().setCustomPicture(LoadHandCursor(handCursorPath)); });
     }
     guard.run(106, [&] { MaybeOpenWebPage(window.desktop()); });
-    guard.run(108, [&] { samples::RecordSampleListIfMissing(); });
-    guard.run(128, [&] { samples::RecordSampleListIfMissing(); });
+    guard.run(108, [&] { samples::RecordSampleListIfMissing(programFolder); });
+    guard.run(128, [&] { samples::RecordSampleListIfMissing(programFolder); });
 
     guard.run(130, [&] { window.setWindowTitle(QString::fromLatin1(kProductTitle)); });
     guard.run(130, [&] { window.setWindowIcon(ApplicationIcon()); });

@@ -16,7 +16,7 @@ class ProgressDisplay;
 // "Start Converting To PDF": converts every row of the job list in order, one converter
 // process at a time, while the window stays responsive.
 class ConversionRun {
-  public:
+public:
     ConversionRun(JobListModel& jobs, const OutputLocation& output, ProgressDisplay& bar,
                   BusyState& busy, Desktop& desktop, std::function<void()> showBusyPointer);
 
@@ -26,7 +26,7 @@ class ConversionRun {
     // The command line of the latest job, as it would be typed.
     const QString& lastCommandLine() const { return m_lastCommandLine; }
 
-  private:
+private:
     struct Job {
         QString input;
         QString output;

@@ -9,7 +9,7 @@ QString OutputPath(const QString& input, Destination destination, const QString&
         paths::NameWithoutExtension(paths::FileNameOf(input)) + QStringLiteral(".pdf");
     const QString folder =
         destination == Destination::OutputFolder ? outputFolder : paths::FolderOf(input);
-    return paths::NormalizeBackslashes(folder + u'/' + pdfName);
+    return paths::NormalizeBackslashes(paths::JoinPath(folder, pdfName));
 }
 
 QString CommandLineText(const QString& converter, const QString& output, const QString& input) {

@@ -12,7 +12,7 @@ class QWidget;
 // (Option1). Every change is stored at once; the conversion run reads the controls.
 class OutputLocation : public QObject {
     Q_OBJECT
-  public:
+public:
     OutputLocation(QRadioButton* option1, QRadioButton* option2, QWidget* frame2, QLineEdit* text1,
                    Desktop& desktop, QObject* parent = nullptr);
 
@@ -29,7 +29,7 @@ class OutputLocation : public QObject {
     // Frame2 takes input exactly when Option1 is selected.
     void updateFrame2();
 
-  private:
+private:
     // These handlers have no error report; a store that cannot be written is told once a run.
     void writeSettingOrTellOnce(const QString& key, const QString& value);
 

@@ -8,7 +8,7 @@
 // holding "%p" or "%v" must not turn into a number.
 class CaptionProgressBar : public QProgressBar, public ProgressDisplay {
     Q_OBJECT
-  public:
+public:
     explicit CaptionProgressBar(QWidget* parent = nullptr);
 
     QString text() const override { return format(); }
@@ -20,9 +20,9 @@ class CaptionProgressBar : public QProgressBar, public ProgressDisplay {
     double value() const override { return m_value; }
     void setValue(double value) override;
 
-  signals:
+signals:
     void textChanged(const QString& text);
 
-  private:
+private:
     double m_value = 0;
 };

@@ -4,7 +4,7 @@
 
 // What the runner and the conversion run need of a progress bar: a text and a value.
 class ProgressDisplay {
-  public:
+public:
     virtual ~ProgressDisplay() = default;
     virtual QString text() const = 0;
     virtual void setText(const QString& text) = 0;

@@ -80,7 +80,7 @@ std::string RunInterpreter(const std::string& inputFile, const std::string& outp
     gsapi_set_stdio_with_handle(instance, ReadNothing, Capture, Capture, &output);
 
     std::vector<std::string> arguments = {
-        "nconvert", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dQUIET", "-sDEVICE=pdfwrite",
+        "nconvert", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dQUIET", "-sDEVICE=pdfwrite", "-dEPSCrop",
         "-sOutputFile=" + EscapeOutputName(outputFile),
         // The input follows "-f", so even a name that looks like an option is read as a file.
         "-f", inputFile};

@@ -7,7 +7,7 @@
 // in the interface, as the commands count them.
 class JobListModel : public QAbstractTableModel {
     Q_OBJECT
-  public:
+public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // The list shows no column until start-up adds its one captioned column.
@@ -30,7 +30,7 @@ class JobListModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  private:
+private:
     QStringList m_rows;
     QString m_columnCaption;
     bool m_hasColumn = false;

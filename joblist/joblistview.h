@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
+#include <functional>
 
 #include "joblist/joblistmodel.h"
 
@@ -11,7 +13,7 @@ class ErrorReporter;
 // out again by the Delete key, a double-click and "Clear List", never while the window is busy.
 class JobListView : public QTreeView {
     Q_OBJECT
-  public:
+public:
     static constexpr int kDeleteKeyCode = 46;
 
     JobListView(BusyState& busy, QWidget* parent = nullptr);
@@ -29,13 +31,44 @@ class JobListView : public QTreeView {
     // "Clear List".
     void PushButton9_Click(ErrorReporter& reporter);
 
-  protected:
+    // Reordering by dragging a row with the button held: each move over another row exchanges
+    // the two rows' paths, and the list scrolls when the pointer is high or low on the screen.
+    static constexpr int kScrollUpBelowY = 305;
+    static constexpr int kScrollDownFromY = 365;
+    void ItemClick();
+    void MouseDown();
+    void MouseMove(const QPoint& position);
+    void MouseUp();
+    bool isDragging() const { return m_dragging; }
+
+    // Where "drag.ico" is looked for.
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    // The pointer's position on the screen; tests put the pointer where they need it.
+    void setScreenPointerSource(std::function<QPoint()> source) {
+        m_screenPointer = std::move(source);
+    }
+
+signals:
+    void filesDropped(const QStringList& paths);
+
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
-  private:
+private:
     void removeSelectedUnlessBusy();
+    void scrollNear(int hoveredPosition);
 
     BusyState& m_busy;
     JobListModel m_model;
+    QString m_programFolder;
+    std::function<QPoint()> m_screenPointer;
+    bool m_dragging = false;
+    QPersistentModelIndex m_draggedRow;
 };

@@ -19,3 +19,11 @@ convert -size 256x256 xc:none \
 for size in 32 48 128 256; do
     convert "$master" -filter Lanczos -resize ${size}x${size} -strip "brindlewick-${size}.png"
 done
+
+# The pointer shown while a row of the job list is dragged: a row between up and down arrows.
+convert -size 32x32 xc:none \
+    -fill '#1f4e8c' -stroke white -strokewidth 1 \
+    -draw 'polygon 16,1 23,8 9,8' -draw 'polygon 16,31 23,24 9,24' \
+    -draw 'roundrectangle 3,11 28,20 2,2' \
+    -stroke none -fill white -draw 'rectangle 7,15 24,16' \
+    drag.ico

@@ -54,4 +54,8 @@ QString NormalizeBackslashes(const QString& path, QChar separator) {
     return out;
 }
 
+QString JoinPath(const QString& folder, const QString& name, QChar separator) {
+    return folder.endsWith(separator) ? folder + name : folder + separator + name;
+}
+
 }  // namespace paths

@@ -22,4 +22,8 @@ QString FolderOf(const QString& path, QChar separator = kSeparator);
 // root and stays single.
 QString NormalizeBackslashes(const QString& path, QChar separator = kSeparator);
 
+// The folder and the name with one separator between them, also when the folder is the root
+// and so already ends in one.
+QString JoinPath(const QString& folder, const QString& name, QChar separator = kSeparator);
+
 }  // namespace paths

@@ -9,7 +9,7 @@
 
 // Answers the program's dialogs from a script and records what was shown.
 class ScriptedDesktop : public Desktop {
-  public:
+public:
     struct Message {
         QString title;
         QString text;

@@ -44,10 +44,10 @@ struct RunFixture : WindowFixture {
 
 class ConversionTest : public QObject {
     Q_OBJECT
-  private:
+private:
     QTemporaryDir m_config;
 
-  private slots:
+private slots:
     void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
     void init() { WindowFixture::forgetAllSettings(); }
 

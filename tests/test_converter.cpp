@@ -23,7 +23,7 @@ QStringList Lines(const QByteArray& text) {
 
 class ConverterTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void convertsEveryPage() {
         QTemporaryDir dir;
         WriteFile(dir.filePath("three.ps"), PostScriptPages(3));

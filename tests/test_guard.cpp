@@ -6,7 +6,7 @@
 namespace {
 
 class RecordingReporter : public ErrorReporter {
-  public:
+public:
     void showErrorReport(const QString& text) override { reports << text; }
     QStringList reports;
 };
@@ -17,7 +17,7 @@ const QString kTag = QStringLiteral("Marrowgate2021/08/31.Form1.Form_Load");
 
 class GuardTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void reportTextIsExact() {
         QCOMPARE(
             ErrorReportText("Type mismatch", kTag, 138),

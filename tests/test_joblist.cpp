@@ -7,7 +7,7 @@
 namespace {
 
 class RecordingReporter : public ErrorReporter {
-  public:
+public:
     void showErrorReport(const QString& text) override { reports << text; }
     QStringList reports;
 };
@@ -32,7 +32,7 @@ struct Fixture {
 
 class JobListTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void appendKeepsOrderAndDuplicates() {
         Fixture f({"/a.ps"});
         f.view.jobs().append("/b.ps");

@@ -11,7 +11,7 @@ using namespace paths;
 // the rows marked "slash" show the same rules with Linux paths.
 class PathHelpersTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void fileNameOf_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("separator");

@@ -13,7 +13,7 @@ using namespace testsupport;
 
 class ProvisioningTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void carriedConverterIsTheBuiltOne() { QCOMPARE(ConverterBytes(), ReadFile(NconvertPath())); }
 
     void writesTheBytesExactlyAndPrivately() {

@@ -9,7 +9,7 @@ using namespace runner;
 namespace {
 
 class RecordingBar : public ProgressDisplay {
-  public:
+public:
     QString text() const override { return m_text; }
     void setText(const QString& text) override {
         m_text = text;
@@ -23,7 +23,7 @@ class RecordingBar : public ProgressDisplay {
     QStringList texts;
     QList<double> values;
 
-  private:
+private:
     QString m_text = QStringLiteral("Progress Bar");
     double m_value = 0;
 };
@@ -32,7 +32,7 @@ class RecordingBar : public ProgressDisplay {
 
 class RunnerTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void windowStyle_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<int>("expected");

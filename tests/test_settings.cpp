@@ -8,10 +8,10 @@ using namespace settings;
 
 class SettingsTest : public QObject {
     Q_OBJECT
-  private:
+private:
     QTemporaryDir m_config;
 
-  private slots:
+private slots:
     void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
     void init() { WindowFixture::forgetAllSettings(); }
 

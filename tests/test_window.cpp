@@ -30,10 +30,10 @@ QString DesktopWithSlash() {
 
 class WindowTest : public QObject {
     Q_OBJECT
-  private:
+private:
     QTemporaryDir m_config;
 
-  private slots:
+private slots:
     void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
     void init() { WindowFixture::forgetAllSettings(); }
 

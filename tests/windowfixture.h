@@ -10,7 +10,7 @@
 // A real window on a private settings file, program folder and temporary folder, with its
 // dialogs answered by a script.
 class WindowFixture {
-  public:
+public:
     // Points the settings store at a folder of this test process; call before any setting is read.
     static void isolateSettings(const QString& configFolder);
     static QString settingsFile();

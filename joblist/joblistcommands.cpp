@@ -1,0 +1,117 @@
+#include "joblist/joblistcommands.h"
+
+#include <QMimeData>
+#include <QUrl>
+#include <optional>
+
+#include "app/apptitle.h"
+#include "app/busystate.h"
+#include "app/desktop.h"
+#include "app/failure.h"
+#include "app/guard.h"
+#include "app/settings.h"
+#include "joblist/folderscan.h"
+#include "joblist/joblistmodel.h"
+#include "joblist/samples.h"
+#include "shell/attributes.h"
+#include "shell/fileinfo.h"
+#include "shell/folderpicker.h"
+#include "shell/pathhelpers.h"
+
+JobListCommands::JobListCommands(JobListModel& jobs, BusyState& busy, Desktop& desktop,
+                                 const QString& programFolder)
+    : m_jobs(jobs), m_busy(busy), m_desktop(desktop), m_programFolder(programFolder) {}
+
+void JobListCommands::PushButton1_Click() {
+    Guard guard(QStringLiteral("Marrowgate2021/08/31.Form1.PushButton1_Click"), m_desktop);
+    QStringList picked;
+    guard.run(112, [&] {
+        picked = m_desktop.pickOpenFiles(
+            QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"),
+            QStringLiteral("PS Files (*.ps)"));
+    });
+    if (guard.test(114, [&] { return picked.isEmpty(); })) {
+        return;
+    }
+    if (guard.test(118, [&] { return picked.size() == 1; })) {
+        guard.run(122, [&] { m_jobs.append(picked.constFirst()); });
+        return;
+    }
+    // Several files come from one folder: each is that folder joined with its name.
+    const QString folder = paths::FolderOf(picked.constFirst());
+    QStringList rows;
+    for (const QString& path : std::as_const(picked)) {
+        guard.run(138, [&] {
+            rows << paths::NormalizeBackslashes(paths::JoinPath(folder, paths::FileNameOf(path)));
+        });
+    }
+    guard.run(140, [&] { m_jobs.append(rows); });
+}
+
+void JobListCommands::PushButton4_Click() {
+    Guard guard(QStringLiteral("Marrowgate2021/08/31.Form1.PushButton4_Click"), m_desktop);
+    QString extension;
+    guard.run(100, [&] {
+        extension = m_desktop.askText(
+            ApplicationTitle(),
+            QStringLiteral(
+                "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc "
+                "for all doc files, etc.)"),
+            settings::ReadSetting(QStringLiteral("Extension"), QStringLiteral("ps")));
+    });
+    if (guard.test(102, [&] { return extension.isEmpty(); })) {
+        return;
+    }
+    guard.run(104, [&] { settings::WriteSetting(QStringLiteral("Extension"), extension); });
+    QString folder;
+    guard.run(106, [&] {
+        folder = PickFolder(m_desktop, QStringLiteral("Please select folder:"),
+                            settings::ReadSetting(QStringLiteral("LastFolder"), QString()));
+    });
+    if (guard.test(108, [&] { return folder.isEmpty(); })) {
+        return;
+    }
+    guard.run(334, [&] { settings::WriteSetting(QStringLiteral("LastFolder"), folder); });
+    std::optional<BusyState::Scope> busy;
+    guard.run(114, [&] { busy.emplace(m_busy); });
+    folderscan::AddFolderTree(folder, QStringLiteral("*.") + extension, m_jobs, m_desktop, &guard);
+    guard.run(138, [&] { busy.reset(); });
+}
+
+void JobListCommands::PushButton10_Click() {
+    Guard guard(QStringLiteral("Marrowgate2021/08/31.Form1.PushButton10_Click"), m_desktop);
+    guard.run(100, [&] { samples::LoadSampleFiles(m_jobs, m_desktop, m_programFolder); });
+}
+
+bool JobListCommands::OLEDragOver(const QMimeData& data) {
+    return !DroppedPaths(data).isEmpty();
+}
+
+QStringList JobListCommands::DroppedPaths(const QMimeData& data) {
+    QStringList paths;
+    if (!data.hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    return paths;
+}
+
+void JobListCommands::OLEDragDrop(const QStringList& droppedPaths) {
+    for (const QString& path : droppedPaths) {
+        const std::optional<int> bits = attributes::Of(path);
+        if (!bits || (*bits & attributes::Directory) == 0) {
+            m_jobs.append(path);
+            continue;
+        }
+        try {
+            folderscan::AddFolderTree(path, QStringLiteral("*.*"), m_jobs, m_desktop);
+        } catch (const Failure&) {
+            // A folder that vanished or turned unreadable mid-scan adds what was found so far;
+            // the rest of the drop goes on.
+        }
+    }
+}
