@@ -117,7 +117,10 @@ void JobListView::MouseMove(const QPoint& position) {
     }
     m_model.setTextOfRow(draggedPosition, m_model.textOfRow(hoveredPosition));
     m_model.setTextOfRow(hoveredPosition, draggedText);
+    // Selecting would scroll the row into view by itself; only the screen thresholds scroll.
+    setAutoScroll(false);
     selectPosition(hoveredPosition);
+    setAutoScroll(true);
     m_draggedRow = m_model.index(hoveredPosition - 1, 0);
     scrollNear(hoveredPosition);
 }
