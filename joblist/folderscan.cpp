@@ -22,7 +22,6 @@ namespace {
 const QString kScanTag = QStringLiteral("TundrelTitle2021/08/31.AddFolder.GetSubDirectories2016");
 constexpr int kSystemFolder = attributes::Directory | attributes::System | attributes::Hidden;
 constexpr int kSystemFolderLink = kSystemFolder | attributes::ReparsePoint;
-constexpr int kHiddenFile = attributes::Archive | attributes::Hidden;
 
 void Yield() {
     QCoreApplication::processEvents();
@@ -42,22 +41,48 @@ bool CaseInsensitiveLess(const QString& a, const QString& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
+// A file of a folder listing, with what the scan needs to know of it.
+struct FileEntry {
+    QString name;
+    bool canBeOpened;   // a regular file, links followed
+    bool isHiddenFile;  // attributes exactly archive + hidden
+};
+
 // The entries of one folder, split into folders (links followed) and everything else.
 struct Listing {
     QStringList folders;
-    QStringList others;
+    QList<FileEntry> files;
 };
 
-bool EntryIsFolder(const QByteArray& folderPath, const dirent& entry) {
+// Classifies one entry with as few queries as its type allows: the folder listing already
+// says what most entries are, and only dot-names and links need a closer look.
+void AddEntry(Listing& listing, const QByteArray& folderPath, const dirent& entry) {
+    const QString name = QFile::decodeName(entry.d_name);
+    const bool dotName = entry.d_name[0] == '.';
     if (entry.d_type == DT_DIR) {
-        return true;
+        listing.folders.append(name);
+        return;
     }
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
-        return false;
+    if (entry.d_type == DT_REG && !dotName) {
+        listing.files.append({name, true, false});
+        return;
     }
-    struct stat info;
     const QByteArray full = folderPath + '/' + entry.d_name;
-    return ::stat(full.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    struct stat link;
+    struct stat target;
+    const bool linkKnown = ::lstat(full.constData(), &link) == 0;
+    const bool isLink = linkKnown && S_ISLNK(link.st_mode);
+    const bool targetKnown = linkKnown && (!isLink || ::stat(full.constData(), &target) == 0);
+    if (targetKnown && !isLink) {
+        target = link;
+    }
+    if (targetKnown && S_ISDIR(target.st_mode)) {
+        listing.folders.append(name);
+        return;
+    }
+    const bool regular = targetKnown && S_ISREG(target.st_mode);
+    const bool writable = targetKnown && (target.st_mode & S_IWUSR) != 0;
+    listing.files.append({name, regular, regular && dotName && !isLink && writable});
 }
 
 Listing ListFolder(const QString& folder) {
@@ -69,8 +94,9 @@ Listing ListFolder(const QString& folder) {
     Listing listing;
     errno = 0;
     while (const dirent* entry = ::readdir(directory)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        (EntryIsFolder(native, *entry) ? listing.folders : listing.others).append(name);
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0) {
+            AddEntry(listing, native, *entry);
+        }
         errno = 0;
     }
     const int readError = errno;
@@ -79,8 +105,21 @@ Listing ListFolder(const QString& folder) {
         throw Failure::fromErrno(readError, folder);
     }
     std::sort(listing.folders.begin(), listing.folders.end(), CaseInsensitiveLess);
-    std::sort(listing.others.begin(), listing.others.end(), CaseInsensitiveLess);
+    std::sort(
+        listing.files.begin(), listing.files.end(),
+        [](const FileEntry& a, const FileEntry& b) { return CaseInsensitiveLess(a.name, b.name); });
     return listing;
+}
+
+// The files of a folder that match the pattern and can be opened.
+QList<FileEntry> OpenableFiles(const QString& folder, const QString& pattern) {
+    QList<FileEntry> matching;
+    for (FileEntry& file : ListFolder(folder).files) {
+        if (file.canBeOpened && WildcardMatches(pattern, file.name)) {
+            matching.append(std::move(file));
+        }
+    }
+    return matching;
 }
 
 bool KeepSubfolder(const QString& name) {
@@ -163,12 +202,10 @@ bool WildcardMatches(QStringView pattern, QStringView name) {
 }
 
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList names;
-    for (const QString& name : ListFolder(prefix).others) {
-        if (WildcardMatches(pattern, name) && attributes::FileCanBeOpened(prefix + name)) {
-            names.append(name);
-        }
+    for (const FileEntry& file :
+         OpenableFiles(folder.endsWith(u'/') ? folder : folder + u'/', pattern)) {
+        names.append(file.name);
     }
     return names;
 }
@@ -216,21 +253,16 @@ void AddFolderTree(const QString& start, const QString& pattern, JobListModel& j
     RunStep(guard, 116, [&] { folders.append(start.endsWith(u'/') ? start : start + u'/'); });
     RunStep(guard, 118, [&] { GetSubDirectories2016(folders, true, reporter); });
     for (const QString& entry : std::as_const(folders)) {
-        const QString folder = entry.left(entry.size() - 1);
-        QStringList names;
-        RunStep(guard, 124, [&] { names = GetFilesInFolder(folder, pattern); });
+        // Names hold no separator, so normalising the folder once normalises every path in it.
+        const QString folder = paths::NormalizeBackslashes(entry.left(entry.size() - 1));
+        QList<FileEntry> files;
+        RunStep(guard, 124, [&] { files = OpenableFiles(entry, pattern); });
         QStringList rows;
-        for (const QString& name : std::as_const(names)) {
-            if (name.startsWith(u'~')) {
-                continue;
+        rows.reserve(files.size());
+        for (const FileEntry& file : std::as_const(files)) {
+            if (!file.name.startsWith(u'~') && !file.isHiddenFile) {
+                rows.append(paths::JoinPath(folder, file.name));
             }
-            const QString path = paths::JoinPath(folder, name);
-            RunStep(guard, 134, [&] {
-                const std::optional<int> bits = attributes::Of(path);
-                if (attributes::FileCanBeOpened(path) && bits && *bits != kHiddenFile) {
-                    rows.append(paths::NormalizeBackslashes(path));
-                }
-            });
         }
         jobs.append(rows);
     }

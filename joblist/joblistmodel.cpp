@@ -7,7 +7,16 @@ void JobListModel::addColumn(const QString& caption) {
     endInsertColumns();
 }
 
+void JobListModel::countOut(const QString& path) {
+    const auto found = m_occurrences.find(path);
+    if (found != m_occurrences.end() && --found.value() == 0) {
+        m_occurrences.erase(found);
+    }
+}
+
 void JobListModel::setTextOfRow(int position, const QString& text) {
+    countOut(m_rows[position - 1]);
+    countIn(text);
     m_rows[position - 1] = text;
     const QModelIndex changed = index(position - 1, 0);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
@@ -15,6 +24,7 @@ void JobListModel::setTextOfRow(int position, const QString& text) {
 
 void JobListModel::append(const QString& path) {
     beginInsertRows({}, count(), count());
+    countIn(path);
     m_rows.append(path);
     endInsertRows();
 }
@@ -24,16 +34,20 @@ void JobListModel::append(const QStringList& paths) {
         return;
     }
     beginInsertRows({}, count(), count() + int(paths.size()) - 1);
+    for (const QString& path : paths) {
+        countIn(path);
+    }
     m_rows.append(paths);
     endInsertRows();
 }
 
 bool JobListModel::ListContains(const QString& path) const {
-    return m_rows.contains(path);
+    return m_occurrences.contains(path);
 }
 
 void JobListModel::removeRow(int position) {
     beginRemoveRows({}, position - 1, position - 1);
+    countOut(m_rows[position - 1]);
     m_rows.removeAt(position - 1);
     endRemoveRows();
 }
@@ -41,6 +55,7 @@ void JobListModel::removeRow(int position) {
 void JobListModel::clear() {
     beginResetModel();
     m_rows.clear();
+    m_occurrences.clear();
     endResetModel();
 }
 

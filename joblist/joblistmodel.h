@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 
 // The rows of the job list: one input path each, in conversion order. Positions are 1-based
@@ -31,7 +32,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void countIn(const QString& path) { ++m_occurrences[path]; }
+    void countOut(const QString& path);
+
     QStringList m_rows;
+    // How many rows hold each path, so that the contains test does not walk the list.
+    QHash<QString, int> m_occurrences;
     QString m_columnCaption;
     bool m_hasColumn = false;
 };

@@ -4,17 +4,14 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <QFile>
+#include <QHash>
 
 namespace attributes {
 
 namespace {
 
-bool IsPseudoFileSystem(const QByteArray& path) {
-    struct statfs info;
-    if (::statfs(path.constData(), &info) != 0) {
-        return false;
-    }
-    switch (static_cast<unsigned long>(info.f_type)) {
+bool IsPseudoFileSystemType(unsigned long type) {
+    switch (type) {
         case PROC_SUPER_MAGIC:
         case SYSFS_MAGIC:
         case DEVPTS_SUPER_MAGIC:
@@ -31,6 +28,22 @@ bool IsPseudoFileSystem(const QByteArray& path) {
     }
 }
 
+// Folders on one device share one file system, so its type is asked once per device.
+bool IsPseudoFileSystem(const QByteArray& path, dev_t device) {
+    static QHash<dev_t, bool> knownDevices;
+    const auto known = knownDevices.constFind(device);
+    if (known != knownDevices.constEnd()) {
+        return known.value();
+    }
+    struct statfs info;
+    if (::statfs(path.constData(), &info) != 0) {
+        return false;
+    }
+    const bool pseudo = IsPseudoFileSystemType(static_cast<unsigned long>(info.f_type));
+    knownDevices.insert(device, pseudo);
+    return pseudo;
+}
+
 QString BaseName(const QString& path) {
     QStringView view(path);
     while (view.size() > 1 && view.endsWith(u'/')) {
@@ -45,8 +58,12 @@ std::optional<int> Of(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat link;
     struct stat target;
-    if (path.isEmpty() || ::lstat(native.constData(), &link) != 0 ||
-        ::stat(native.constData(), &target) != 0) {
+    if (path.isEmpty() || ::lstat(native.constData(), &link) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISLNK(link.st_mode)) {
+        target = link;
+    } else if (::stat(native.constData(), &target) != 0) {
         return std::nullopt;
     }
     int bits = 0;
@@ -65,7 +82,7 @@ std::optional<int> Of(const QString& path) {
     }
     if (S_ISDIR(target.st_mode)) {
         bits |= Directory;
-        if (IsPseudoFileSystem(native)) {
+        if (IsPseudoFileSystem(native, target.st_dev)) {
             bits |= System | Hidden;
         }
     }

@@ -33,6 +33,13 @@ void AppendWithPairsHalved(QString& out, QStringView text, QChar separator) {
 }  // namespace
 
 QString NormalizeBackslashes(const QString& path, QChar separator) {
+    // Most paths have nothing to change; they are returned without copying.
+    const QChar doubled[] = {separator, separator};
+    const bool leadingRun = !path.isEmpty() && path.front() == separator;
+    if (path.indexOf(QStringView(doubled, 2), leadingRun ? 1 : 0) < 0 &&
+        !(leadingRun && separator != u'/' && (path.size() == 1 || path[1] != separator))) {
+        return path;
+    }
     QString out;
     out.reserve(path.size() + 1);
     if (path.isEmpty() || path.front() != separator) {

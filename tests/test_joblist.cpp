@@ -58,6 +58,23 @@ private slots:
         QVERIFY(!Fixture({}).view.jobs().ListContains(path));
     }
 
+    // The contains test follows every way rows change, duplicates included.
+    void listContainsFollowsEveryChange() {
+        JobListModel jobs;
+        jobs.append(QStringList{"/a.ps", "/b.ps", "/a.ps"});
+        jobs.removeRow(1);
+        QVERIFY(jobs.ListContains("/a.ps"));  // the second copy is still there
+        jobs.removeRow(2);
+        QVERIFY(!jobs.ListContains("/a.ps"));
+        jobs.setTextOfRow(1, "/c.ps");
+        QVERIFY(!jobs.ListContains("/b.ps"));
+        QVERIFY(jobs.ListContains("/c.ps"));
+        jobs.append("/d.ps");
+        jobs.clear();
+        QVERIFY(!jobs.ListContains("/c.ps"));
+        QVERIFY(!jobs.ListContains("/d.ps"));
+    }
+
     void deleteKeyRemovesTheSelectedRow_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
