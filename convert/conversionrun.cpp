@@ -7,6 +7,7 @@
 #include "app/apptitle.h"
 #include "app/busystate.h"
 #include "app/desktop.h"
+#include "app/failure.h"
 #include "app/guard.h"
 #include "convert/jobplan.h"
 #include "convert/outputlocation.h"
@@ -71,9 +72,17 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     });
     QByteArray converter;
     guard.run(114, [&] { converter = provisioning::ConverterBytes(); });
+    // A converter that could not be put in place (or was refused) is never run or removed.
+    m_converterProblem = QStringLiteral("the converter could not be prepared");
     guard.run(116, [&] {
         m_converterPath = provisioning::ConverterPath();
-        provisioning::WriteFileIfMissing(converter, m_converterPath);
+        try {
+            provisioning::WriteFileIfMissing(converter, m_converterPath);
+        } catch (const Failure& failure) {
+            m_converterProblem += QStringLiteral(": ") + failure.description();
+            throw;
+        }
+        m_converterProblem.clear();
     });
 
     m_writtenBy.clear();
@@ -84,7 +93,11 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     for (int position = 1; position <= jobCount; ++position) {
         convertOne(guard, position, job, report);
     }
-    guard.run(152, [&] { files::DeleteFileQuietly(m_converterPath); });
+    guard.run(152, [&] {
+        if (m_converterProblem.isEmpty()) {
+            files::DeleteFileQuietly(m_converterPath);
+        }
+    });
     guard.run(154, [&] { busy.reset(); });
 }
 
@@ -118,6 +131,10 @@ void ConversionRun::runConverter(const Job& job, RunReport& report) {
     if (files::IsSameFile(job.input, job.output)) {
         report.failures.append(
             {job.input, QStringLiteral("its PDF would replace the file itself")});
+        return;
+    }
+    if (!m_converterProblem.isEmpty()) {
+        report.failures.append({job.input, m_converterProblem});
         return;
     }
     QString errorLine;

@@ -46,6 +46,8 @@ private:
 
     bool m_converting = false;
     QString m_converterPath;
+    // Why the converter cannot be run in this run; empty when it can.
+    QString m_converterProblem;
     QString m_lastCommandLine;
     // Output path -> the input whose PDF is there now, for this run.
     QHash<QString, QString> m_writtenBy;

@@ -2,6 +2,7 @@
 //
 //   nconvert -multi -out pdf -o OUTPUT INPUT
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,9 @@ bool IsConversionCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Whoever started us may be gone (the window closed mid-run); a failed write to its pipe
+    // must not stop the clean-up that follows it.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         PrintUsage(stdout);
         return 0;

@@ -58,6 +58,10 @@ struct Listing {
 // says what most entries are, and only dot-names and links need a closer look.
 void AddEntry(Listing& listing, const QByteArray& folderPath, const dirent& entry) {
     const QString name = QFile::decodeName(entry.d_name);
+    // A name that is not valid text cannot be shown or handed on, and would name another file.
+    if (QFile::encodeName(name) != entry.d_name) {
+        return;
+    }
     const bool dotName = entry.d_name[0] == '.';
     if (entry.d_type == DT_DIR) {
         listing.folders.append(name);

@@ -7,7 +7,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgs-dev ghostscript
-    poppler-utils xvfb xauth imagemagick
+    poppler-utils xvfb xauth imagemagick xdotool
+    dpkg-dev desktop-file-utils appstream
     clang-format
 )
 
