@@ -1,0 +1,118 @@
+// The real dialogs behind the dialog interface, answered the way a user would.
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/desktop.h"
+#include "shell/folderpicker.h"
+
+namespace {
+
+// Runs the answer on the next modal dialog that opens.
+template <class Dialog>
+void WhenShown(std::function<void(Dialog*)> answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start(20);
+}
+
+}  // namespace
+
+class QtDesktopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // Qt's own dialogs, not a desktop portal's, so that the test can reach into them.
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
+
+    void messageBoxShowsTheTextWithLineBreaks() {
+        QtDesktop desktop;
+        QString shown, title;
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text();
+            title = box->windowTitle();
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            box->button(QMessageBox::Ok)->click();
+        });
+        desktop.showErrorReport("Type mismatch\r\nin Tag at line 138\r\rPlease email");
+        QCOMPARE(title, QString("Application Error"));
+        QCOMPARE(shown, QString("Type mismatch\nin Tag at line 138\n\nPlease email"));
+    }
+
+    void yesNoQuestion() {
+        QtDesktop desktop;
+        WhenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        QVERIFY(desktop.askYesNo("Brindlewick", "Open the folder?"));
+        WhenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+        QVERIFY(!desktop.askYesNo("Brindlewick", "Open the folder?"));
+    }
+
+    void textPromptShowsThePresetAndCancelGivesEmptyText() {
+        QtDesktop desktop;
+        QString preset;
+        WhenShown<QInputDialog>([&](QInputDialog* dialog) {
+            preset = dialog->textValue();
+            dialog->setTextValue("txt");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QCOMPARE(desktop.askText("Brindlewick", "Enter file extension to load:", "ps"),
+                 QString("txt"));
+        QCOMPARE(preset, QString("ps"));
+        WhenShown<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
+        QCOMPARE(desktop.askText("Brindlewick", "Enter file extension to load:", "ps"), QString());
+    }
+
+    void folderPickerStartsAtTheInitialFolderAndReturnsTheChoice() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("Out");
+        QtDesktop desktop;
+        QString startedAt, title;
+        WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+            startedAt = dialog->directory().absolutePath();
+            title = dialog->windowTitle();
+            dialog->setDirectory(dir.filePath("Out"));  // the user opens "Out" and confirms
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QCOMPARE(PickFolder(desktop, "Please select folder:", dir.path()), dir.filePath("Out"));
+        QCOMPARE(startedAt, dir.path());
+        QCOMPARE(title, QString("Please select folder:"));
+
+        WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        QCOMPARE(PickFolder(desktop, "Please select folder:", dir.filePath("missing")), QString());
+    }
+
+    void openFileDialogReturnsFullPaths() {
+        QTemporaryDir dir;
+        for (const char* name : {"a.ps", "b.ps", "c.txt"}) {
+            QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+        }
+        QtDesktop desktop;
+        QStringList filters;
+        WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+            filters = dialog->nameFilters();
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+            dialog->setDirectory(dir.path());
+            // As typed into the name box when picking two files.
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.ps\" \"b.ps\"");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const QStringList picked = desktop.pickOpenFiles("Add File(s)", "PS Files (*.ps)");
+        QCOMPARE(filters, QStringList({"PS Files (*.ps)"}));
+        QCOMPARE(picked, QStringList({dir.filePath("a.ps"), dir.filePath("b.ps")}));
+    }
+};
+
+QTEST_MAIN(QtDesktopTest)
+#include "test_qtdesktop.moc"
