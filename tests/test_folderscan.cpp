@@ -8,17 +8,12 @@
 #include "app/guard.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistmodel.h"
+#include "tests/recordingreporter.h"
 #include "tests/testsupport.h"
 
 using namespace folderscan;
 
 namespace {
-
-class RecordingReporter : public ErrorReporter {
-public:
-    void showErrorReport(const QString& text) override { reports << text; }
-    QStringList reports;
-};
 
 // Builds a tree from entries: "dir/" makes a folder, anything else a small file.
 void MakeTree(const QString& root, const QStringList& entries) {

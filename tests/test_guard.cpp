@@ -2,14 +2,9 @@
 #include <stdexcept>
 
 #include "app/guard.h"
+#include "tests/recordingreporter.h"
 
 namespace {
-
-class RecordingReporter : public ErrorReporter {
-public:
-    void showErrorReport(const QString& text) override { reports << text; }
-    QStringList reports;
-};
 
 const QString kTag = QStringLiteral("Marrowgate2021/08/31.Form1.Form_Load");
 

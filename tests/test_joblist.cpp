@@ -3,14 +3,9 @@
 #include "app/busystate.h"
 #include "app/guard.h"
 #include "joblist/joblistview.h"
+#include "tests/recordingreporter.h"
 
 namespace {
-
-class RecordingReporter : public ErrorReporter {
-public:
-    void showErrorReport(const QString& text) override { reports << text; }
-    QStringList reports;
-};
 
 struct Fixture {
     explicit Fixture(const QStringList& rows) : view(busy) {
