@@ -432,7 +432,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "measured: %s\n", name);
         rows += result;
     };
-    stage("converter", {ConverterAgainstInterpreter(repeats)});
+    // One conversion takes some 60 ms; more repeats keep its ratio out of the noise.
+    stage("converter", {ConverterAgainstInterpreter(quick ? 1 : 9)});
     stage("conversion runs", ConversionRuns(quick ? 1 : 3));
     stage("folder trees", FolderTrees(quick ? 1 : 3));
     stage("start-up and memory", StartupAndMemory(repeats));
