@@ -17,14 +17,14 @@
 #include "convert/progressbar.h"
 #include "joblist/joblistview.h"
 
-namespace {
-
 QFont ArialBold(double pointSize) {
     QFont font(QStringLiteral("Arial"));
     font.setBold(true);
     font.setPointSizeF(pointSize);
     return font;
 }
+
+namespace {
 
 void SetBackground(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -37,7 +37,6 @@ void SetBackground(QWidget* widget, const QColor& colour) {
 }  // namespace
 
 void ApplyDesignAppearance(Form1& window) {
-    window.setFont(ArialBold(9));
     SetBackground(&window, Qt::white);
     for (QPushButton* button : {window.PushButton1, window.PushButton2, window.PushButton4,
                                 window.PushButton7, window.PushButton9, window.PushButton10}) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QCursor>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <optional>
 
 class BusyState;
 class Form1;
+
+// The window's typeface at a size; the window takes it at 9 points, its buttons at 11.25.
+QFont ArialBold(double pointSize);
 
 // Fonts and colours the window is designed with.
 void ApplyDesignAppearance(Form1& window);

@@ -52,6 +52,8 @@ Form1::~Form1() = default;
 
 void Form1::createControls() {
     setFixedSize(TwipsToPixels(8040), TwipsToPixels(6690));
+    // Set before the controls exist, so that each is laid out once, in its own font.
+    setFont(ArialBold(9));
 
     Frame1 = Place<QGroupBox>(this, "Frame1", TwipsRect(120, 3710, 7800, 1815),
                               QStringLiteral("Save Option"));

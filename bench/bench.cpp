@@ -19,6 +19,7 @@
 
 #include "app/form1.h"
 #include "bench/benchdesktop.h"
+#include "convert/runner.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistview.h"
 
@@ -408,6 +409,33 @@ int main(int argc, char** argv) {
         const ListTimes t = TimeListOperations(QByteArray(argv[2]).toInt());
         std::printf("delete %.3f clear %.3f contains %.3f drag %.3f\n", t.deleteKey, t.clear,
                     t.contains, t.dragStep);
+        return 0;
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--profile-runner") == 0) {
+        // For a profiler: the runner against a plain process start, on a program that does nothing.
+        QApplication application(argc, argv);
+        const int n = QByteArray(argv[2]).toInt();
+        const double runner = Milliseconds([&] {
+            for (int i = 0; i < n; ++i) {
+                runner::RunAndWait("/bin/true", {}, 0, nullptr, {}, 0, 1);
+            }
+        });
+        const double plain = Milliseconds([&] {
+            for (int i = 0; i < n; ++i) {
+                RunQuietly("/bin/true", {});
+            }
+        });
+        std::printf("runner %.2f ms, plain %.2f ms per start\n", runner / n, plain / n);
+        return 0;
+    }
+    if (argc == 2 && qstrcmp(argv[1], "--profile-batch") == 0) {
+        // For a profiler: the conversion-run rows alone.
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QApplication application(argc, argv);
+        for (const Row& row : ConversionRuns(3)) {
+            std::printf("%s: %.1f against %.1f\n", qPrintable(row.figure), row.value, row.baseline);
+        }
         return 0;
     }
     if (argc == 3 && qstrcmp(argv[1], "--profile-scan") == 0) {

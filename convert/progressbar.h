@@ -23,6 +23,11 @@ public:
 signals:
     void textChanged(const QString& text);
 
+protected:
+    // A flat bar with its text centred on it, in any style. It is repainted for every file of a
+    // batch, so it is kept far cheaper than the styles' gradients.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     double m_value = 0;
 };
