@@ -27,14 +27,15 @@ QStringList Rows(Form1& window) {
 
 // Drags data over the list and drops it, as the file manager would. Returns whether the list
 // accepted the drag.
-bool DragAndDrop(JobListView* list, QMimeData* data) {
+bool DragAndDrop(JobListView* list, QMimeData* dragged) {
+    const std::unique_ptr<QMimeData> data(dragged);
     const QPoint at = list->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &enter);
     if (!enter.isAccepted()) {
         return false;
     }
-    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &drop);
     return true;
 }
@@ -142,8 +143,6 @@ private slots:
         remote->setUrls({QUrl("https://example.com/a.ps")});
         QVERIFY(!DragAndDrop(window.ListView1, remote));
         QCOMPARE(window.ListView1->jobs().count(), 0);
-        delete text;
-        delete remote;
     }
 
     // Pressing on a row and moving over others carries its path along, one exchange per row.
