@@ -52,14 +52,9 @@ QMimeData* UriList(const QStringList& paths) {
 
 }  // namespace
 
-class AddCommandsTest : public QObject {
+class AddCommandsTest : public SettingsIsolatedTest {
     Q_OBJECT
-private:
-    QTemporaryDir m_config;
-
 private slots:
-    void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
-    void init() { WindowFixture::forgetAllSettings(); }
 
     void addFilesDialog() {
         WindowFixture f;

@@ -42,14 +42,9 @@ struct RunFixture : WindowFixture {
 
 }  // namespace
 
-class ConversionTest : public QObject {
+class ConversionTest : public SettingsIsolatedTest {
     Q_OBJECT
-private:
-    QTemporaryDir m_config;
-
 private slots:
-    void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
-    void init() { WindowFixture::forgetAllSettings(); }
 
     void pdfsNextToTheirSources() {
         RunFixture f;

@@ -6,14 +6,9 @@
 
 using namespace settings;
 
-class SettingsTest : public QObject {
+class SettingsTest : public SettingsIsolatedTest {
     Q_OBJECT
-private:
-    QTemporaryDir m_config;
-
 private slots:
-    void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
-    void init() { WindowFixture::forgetAllSettings(); }
 
     void storeLivesInTheUsersConfigFolder() {
         QCOMPARE(StoreFilePath(), m_config.filePath("Quorvane/Quorvane.ini"));

@@ -28,14 +28,9 @@ QString DesktopWithSlash() {
 }
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public SettingsIsolatedTest {
     Q_OBJECT
-private:
-    QTemporaryDir m_config;
-
 private slots:
-    void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
-    void init() { WindowFixture::forgetAllSettings(); }
 
     void layout_data() {
         QTest::addColumn<QString>("name");

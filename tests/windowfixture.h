@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
@@ -27,4 +28,15 @@ public:
     QTemporaryDir programFolder;
     QTemporaryDir tempFolder;
     std::unique_ptr<Form1> window;
+};
+
+// A test class whose cases share one private settings file, emptied before each case.
+class SettingsIsolatedTest : public QObject {
+    Q_OBJECT
+protected:
+    QTemporaryDir m_config;
+
+private slots:
+    void initTestCase() { WindowFixture::isolateSettings(m_config.path()); }
+    void init() { WindowFixture::forgetAllSettings(); }
 };
