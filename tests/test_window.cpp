@@ -80,6 +80,31 @@ private slots:
         QCOMPARE(shown, caption);
     }
 
+    void tabOrderAndFonts() {
+        WindowFixture f;
+        Form1& window = f.start();
+        QStringList order;
+        QWidget* widget = window.ListView1;
+        for (int i = 0; i < 10; ++i) {
+            order << widget->objectName();
+            do {
+                widget = widget->nextInFocusChain();
+            } while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty() ||
+                     !widget->objectName().front().isUpper());
+        }
+        QCOMPARE(order, QStringList({"ListView1", "PushButton1", "PushButton4", "PushButton2",
+                                     "PushButton9", "PushButton10", "Text1", "PushButton7",
+                                     "Option1", "Option2"}));
+        QCOMPARE(window.font().family(), QString("Arial"));
+        QVERIFY(window.font().bold());
+        QCOMPARE(window.font().pointSizeF(), 9.0);
+        QCOMPARE(window.PushButton2->font().pointSizeF(), 11.25);
+        QCOMPARE(window.ListView1->font().pointSizeF(), 9.0);
+        QCOMPARE(window.ListView1->toolTip(), QString("Drag and drop files here. Double-click item "
+                                                      "to remove it. Move | line to right and out "
+                                                      "of window to reveal full names."));
+    }
+
     void freshStart() {
         WindowFixture f;
         Form1& window = f.start();
