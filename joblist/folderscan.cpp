@@ -12,7 +12,6 @@
 #include "joblist/codepage.h"
 #include "joblist/joblistmodel.h"
 #include "shell/attributes.h"
-#include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"
 
 namespace folderscan {
@@ -131,15 +130,21 @@ bool KeepSubfolder(const QString& name) {
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-// Lists the subfolders of one folder into found. Returns false when the folder must leave
-// the list (it may not be listed, or it vanished).
-bool ListSubfolders(const QString& folder, QStringList& found) {
+// The attributes of a path that is a folder; nothing for anything else. One query answers
+// both whether it is a folder and whether it may be walked.
+std::optional<int> FolderAttributes(const QString& folder) {
     const std::optional<int> bits = attributes::Of(folder);
-    Yield();
-    if (!bits) {
-        return false;
+    if (!bits || (*bits & attributes::Directory) == 0) {
+        return std::nullopt;
     }
-    if (!MayBeWalked(folder, *bits)) {
+    return bits;
+}
+
+// Lists the subfolders of one folder (with its attributes) into found. Returns false when the
+// folder must leave the list because it may not be listed or has vanished.
+bool ListSubfolders(const QString& folder, int bits, QStringList& found) {
+    Yield();
+    if (!MayBeWalked(folder, bits)) {
         return true;
     }
     try {
@@ -221,8 +226,11 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& re
         const QString folder = folders[i];
         bool keep = true;
         guard.run(106, [&] {
-            if (files::IsFolder(folder) && folder.size() < kMaxPathLength) {
-                keep = ListSubfolders(folder, found);
+            if (folder.size() >= kMaxPathLength) {
+                return;
+            }
+            if (const std::optional<int> bits = FolderAttributes(folder)) {
+                keep = ListSubfolders(folder, *bits, found);
             }
         });
         if (keep) {
@@ -239,12 +247,12 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& re
     }
     for (const QString& folder : std::as_const(found)) {
         guard.run(154, [&] {
-            if (!files::IsFolder(folder)) {
+            const std::optional<int> bits = FolderAttributes(folder);
+            if (!bits) {
                 return;
             }
             Yield();
-            const std::optional<int> bits = attributes::Of(folder);
-            if (bits && MayBeWalked(folder, *bits)) {
+            if (MayBeWalked(folder, *bits)) {
                 folders.append(folder);
             }
         });

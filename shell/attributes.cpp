@@ -89,10 +89,4 @@ std::optional<int> Of(const QString& path) {
     return bits;
 }
 
-bool FileCanBeOpened(const QString& path) {
-    struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-           S_ISREG(info.st_mode);
-}
-
 }  // namespace attributes

@@ -18,7 +18,4 @@ enum Bit : int {
 // The attributes of a path, or nothing when it cannot be queried.
 std::optional<int> Of(const QString& path);
 
-// True for an existing regular file (links followed); no read right is needed.
-bool FileCanBeOpened(const QString& path);
-
 }  // namespace attributes
