@@ -77,7 +77,7 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     guard.run(116, [&] {
         m_converterPath = provisioning::ConverterPath();
         try {
-            provisioning::WriteFileIfMissing(converter, m_converterPath);
+            m_converterHold = provisioning::WriteFileIfMissing(converter, m_converterPath);
         } catch (const Failure& failure) {
             m_converterProblem += QStringLiteral(": ") + failure.description();
             throw;
@@ -93,11 +93,8 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     for (int position = 1; position <= jobCount; ++position) {
         convertOne(guard, position, job, report);
     }
-    guard.run(152, [&] {
-        if (m_converterProblem.isEmpty()) {
-            files::DeleteFileQuietly(m_converterPath);
-        }
-    });
+    // Another window's run may still be using the converter; then it stays for that run.
+    guard.run(152, [&] { m_converterHold.DeleteIfUnused(); });
     guard.run(154, [&] { busy.reset(); });
 }
 

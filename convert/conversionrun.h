@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "convert/provisioning.h"
 #include "convert/runreport.h"
 
 class BusyState;
@@ -46,6 +47,8 @@ private:
 
     bool m_converting = false;
     QString m_converterPath;
+    // Keeps the converter file from being deleted by another window's run while this one runs.
+    provisioning::ConverterHold m_converterHold;
     // Why the converter cannot be run in this run; empty when it can.
     QString m_converterProblem;
     QString m_lastCommandLine;

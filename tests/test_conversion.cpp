@@ -244,6 +244,42 @@ private slots:
         QCOMPARE(ReadFile(f.sources.filePath("a.pdf")), QByteArray("made by the user\n"));
         QVERIFY(!QFile::exists(planted));
     }
+
+    // Two windows of one user share TEMP. The second window's run starts while the first
+    // window's run is between its jobs and ends before it: the first run's later jobs still
+    // find the converter, and the run that ends last removes it.
+    void secondWindowEndingFirstLeavesTheConverterToTheFirst() {
+        RunFixture first;
+        RunFixture second;
+        QTemporaryDir sharedTemp;
+        qputenv("TEMP", QFile::encodeName(sharedTemp.path()));
+        for (const char* name : {"a.ps", "b.ps", "c.ps"}) {
+            first.addSource(name);
+        }
+        second.addSource("other.ps");
+        first.saveNextToSources();
+        second.saveNextToSources();
+        bool secondRan = false;
+        connect(first.window->ProgressBar1, &CaptionProgressBar::textChanged, this,
+                [&](const QString& text) {
+                    if (secondRan || text != "Processing: b.ps") {
+                        return;
+                    }
+                    secondRan = true;
+                    QVERIFY(QFile::exists(first.sources.filePath("a.pdf")));
+                    second.press();
+                    QCOMPARE(second.onlyMessage().text, QString("Done."));
+                    QVERIFY(QFile::exists(sharedTemp.filePath("nconvert.exe")));
+                });
+        first.press();
+        QVERIFY(secondRan);
+        QCOMPARE(first.onlyMessage().text, QString("Done."));
+        for (const char* pdf : {"a.pdf", "b.pdf", "c.pdf"}) {
+            QCOMPARE(PdfPageCount(first.sources.filePath(pdf)), 2);
+        }
+        QCOMPARE(PdfPageCount(second.sources.filePath("other.pdf")), 2);
+        QCOMPARE(ListTree(sharedTemp.path()), QStringList());
+    }
 };
 
 QTEST_MAIN(ConversionTest)
