@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its converter and its tests need.
 # Does nothing when they are all present already, so it is cheap to run before every build.
+# Installing needs root: as another user it goes through sudo, and without sudo it says what
+# to run instead.
 set -euo pipefail
 
 packages=(
@@ -8,7 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgs-dev ghostscript
     poppler-utils xvfb xauth imagemagick xdotool
-    dpkg-dev desktop-file-utils appstream
+    dpkg-dev file desktop-file-utils appstream
     clang-format
 )
 
@@ -21,7 +23,18 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        this_script=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+        cat >&2 <<MESSAGE
+These Debian packages are missing: ${missing[*]}
+Installing them needs root, and sudo is not installed. Run this once as root, then try again:
+    su -c '$this_script'
+MESSAGE
+        exit 1
+    fi
+    sudo_cmd=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
