@@ -1,9 +1,12 @@
 #include "joblist/folderscan.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 
@@ -35,10 +38,26 @@ bool MayBeWalked(const QString& folder, int bits) {
     return IsRootFolder(folder) || (bits != kSystemFolder && bits != kSystemFolderLink);
 }
 
-bool CaseInsensitiveLess(const QString& a, const QString& b) {
-    const int order = a.compare(b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a < b;
+// Names compare as their upper-case forms do, one UTF-16 unit at a time, as NTFS orders
+// them (so "_" follows the letters); names equal but for letter case keep a fixed order.
+bool UpperCaseLess(const QString& a, const QString& b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t left = a[i].toUpper().unicode();
+        const char16_t right = b[i].toUpper().unicode();
+        if (left != right) {
+            return left < right;
+        }
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
+
+// The state one walk keeps from its first folder to its last.
+struct WalkState {
+    attributes::FileSystemKinds fileSystems;
+    // Every folder looked at so far: a folder reached again through a link is left out.
+    QSet<attributes::FileIdentity> seen;
+};
 
 // A file of a folder listing, with what the scan needs to know of it.
 struct FileEntry {
@@ -94,6 +113,8 @@ Listing ListFolder(const QString& folder) {
     if (directory == nullptr) {
         throw Failure::fromErrno(errno, folder);
     }
+    // A folder that may be listed but not entered names files that cannot be opened.
+    const bool entered = ::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) == 0;
     Listing listing;
     errno = 0;
     while (const dirent* entry = ::readdir(directory)) {
@@ -107,10 +128,14 @@ Listing ListFolder(const QString& folder) {
     if (readError != 0) {
         throw Failure::fromErrno(readError, folder);
     }
-    std::sort(listing.folders.begin(), listing.folders.end(), CaseInsensitiveLess);
-    std::sort(
-        listing.files.begin(), listing.files.end(),
-        [](const FileEntry& a, const FileEntry& b) { return CaseInsensitiveLess(a.name, b.name); });
+    if (!entered) {
+        for (FileEntry& file : listing.files) {
+            file.canBeOpened = false;
+        }
+    }
+    std::sort(listing.folders.begin(), listing.folders.end(), UpperCaseLess);
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const FileEntry& a, const FileEntry& b) { return UpperCaseLess(a.name, b.name); });
     return listing;
 }
 
@@ -130,14 +155,14 @@ bool KeepSubfolder(const QString& name) {
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-// The attributes of a path that is a folder; nothing for anything else. One query answers
-// both whether it is a folder and whether it may be walked.
-std::optional<int> FolderAttributes(const QString& folder) {
-    const std::optional<int> bits = attributes::Of(folder);
-    if (!bits || (*bits & attributes::Directory) == 0) {
+// The attributes and identity of a path that is a folder; nothing for anything else. One
+// query answers whether it is a folder, whether it may be walked and whether it was seen.
+std::optional<attributes::Info> FolderInfo(const QString& folder, WalkState& state) {
+    const std::optional<attributes::Info> info = attributes::Query(folder, state.fileSystems);
+    if (!info || (info->bits & attributes::Directory) == 0) {
         return std::nullopt;
     }
-    return bits;
+    return info;
 }
 
 // Lists the subfolders of one folder (with its attributes) into found. Returns false when the
@@ -168,6 +193,61 @@ void RunStep(Guard* guard, int line, Step&& step) {
         guard->run(line, std::forward<Step>(step));
     } else {
         step();
+    }
+}
+
+// What becomes of one entry of the folder list once it has been looked at.
+enum class Verdict { Keep, SeenBefore, CannotBeListed };
+
+Verdict ExamineFolder(const QString& folder, QStringList& found, WalkState& state) {
+    const std::optional<attributes::Info> info = FolderInfo(folder, state);
+    if (!info) {
+        return Verdict::Keep;
+    }
+    if (state.seen.contains(info->identity)) {
+        return Verdict::SeenBefore;
+    }
+    state.seen.insert(info->identity);
+    if (folder.size() >= kMaxPathLength) {
+        return Verdict::Keep;
+    }
+    return ListSubfolders(folder, info->bits, found) ? Verdict::Keep : Verdict::CannotBeListed;
+}
+
+// One level of the walk: lists the subfolders of every entry, walks them as the next level,
+// then appends them (and the levels below) to the list.
+void WalkLevel(QStringList& folders, bool recurse, ErrorReporter& reporter, WalkState& state) {
+    Guard guard(kScanTag, reporter);
+    QStringList found;
+    for (qsizetype i = 0; i < folders.size();) {
+        const QString folder = folders[i];
+        Verdict verdict = Verdict::Keep;
+        guard.run(106, [&] { verdict = ExamineFolder(folder, found, state); });
+        if (verdict == Verdict::Keep) {
+            ++i;
+        } else if (verdict == Verdict::SeenBefore) {
+            folders.removeAt(i);
+        } else {
+            // The first entry naming this folder leaves; the walk goes on after the current one.
+            const qsizetype first = folders.indexOf(folder);
+            folders.removeAt(first);
+            i = first <= i ? i : i + 1;
+        }
+    }
+    if (!found.isEmpty() && recurse) {
+        guard.run(150, [&] { WalkLevel(found, true, reporter, state); });
+    }
+    for (const QString& folder : std::as_const(found)) {
+        guard.run(154, [&] {
+            const std::optional<attributes::Info> info = FolderInfo(folder, state);
+            if (!info) {
+                return;
+            }
+            Yield();
+            if (MayBeWalked(folder, info->bits)) {
+                folders.append(folder);
+            }
+        });
     }
 }
 
@@ -220,43 +300,8 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
 }
 
 void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& reporter) {
-    Guard guard(kScanTag, reporter);
-    QStringList found;
-    for (qsizetype i = 0; i < folders.size();) {
-        const QString folder = folders[i];
-        bool keep = true;
-        guard.run(106, [&] {
-            if (folder.size() >= kMaxPathLength) {
-                return;
-            }
-            if (const std::optional<int> bits = FolderAttributes(folder)) {
-                keep = ListSubfolders(folder, *bits, found);
-            }
-        });
-        if (keep) {
-            ++i;
-            continue;
-        }
-        // The first entry naming this folder leaves; the walk goes on after the current one.
-        const qsizetype first = folders.indexOf(folder);
-        folders.removeAt(first);
-        i = first <= i ? i : i + 1;
-    }
-    if (!found.isEmpty() && recurse) {
-        guard.run(150, [&] { GetSubDirectories2016(found, true, reporter); });
-    }
-    for (const QString& folder : std::as_const(found)) {
-        guard.run(154, [&] {
-            const std::optional<int> bits = FolderAttributes(folder);
-            if (!bits) {
-                return;
-            }
-            Yield();
-            if (MayBeWalked(folder, *bits)) {
-                folders.append(folder);
-            }
-        });
-    }
+    WalkState state;
+    WalkLevel(folders, recurse, reporter, state);
 }
 
 void AddFolderTree(const QString& start, const QString& pattern, JobListModel& jobs,

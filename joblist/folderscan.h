@@ -10,8 +10,7 @@ class JobListModel;
 // Turns a folder tree into its folders, breadth first, and their files, into job-list rows.
 namespace folderscan {
 
-// No folder whose path, and no subfolder whose own name, reaches this length is listed; this
-// is also what ends a walk through a link back to an ancestor.
+// No folder whose path, and no subfolder whose own name, reaches this length is listed.
 inline constexpr int kMaxPathLength = 260;
 
 // True when a name holds a character the Western code page cannot write, a control character,
@@ -26,8 +25,9 @@ bool WildcardMatches(QStringView pattern, QStringView name);
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 
 // Extends the folder list (every entry ending in "/") by all folders below its entries, level
-// by level, leaving out system folders, badly named or over-long ones and those that cannot be
-// listed. Lets the window's events run once per folder.
+// by level, leaving out system folders, badly named or over-long ones, those that cannot be
+// listed and any folder met a second time (through a link): so links that loop end at once.
+// Lets the window's events run once per folder.
 void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& reporter);
 
 // Appends every suitable file of the tree below start to the job list, folder by folder. With

@@ -3,8 +3,8 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <QFile>
-#include <QHash>
 
 namespace attributes {
 
@@ -28,20 +28,26 @@ bool IsPseudoFileSystemType(unsigned long type) {
     }
 }
 
-// Folders on one device share one file system, so its type is asked once per device.
-bool IsPseudoFileSystem(const QByteArray& path, dev_t device) {
-    static QHash<dev_t, bool> knownDevices;
-    const auto known = knownDevices.constFind(device);
-    if (known != knownDevices.constEnd()) {
-        return known.value();
+// The file system type of every mount, by device, from the process's mount table.
+QHash<dev_t, QByteArray> ReadMountTypes() {
+    QHash<dev_t, QByteArray> types;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly)) {
+        return types;
     }
-    struct statfs info;
-    if (::statfs(path.constData(), &info) != 0) {
-        return false;
+    // A line: id parent major:minor root mount-point options [optional fields] - type ...
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 3 || separator < 0 || separator + 1 >= fields.size()) {
+            continue;
+        }
+        const QList<QByteArray> numbers = fields[2].split(':');
+        if (numbers.size() == 2) {
+            types.insert(makedev(numbers[0].toUInt(), numbers[1].toUInt()), fields[separator + 1]);
+        }
     }
-    const bool pseudo = IsPseudoFileSystemType(static_cast<unsigned long>(info.f_type));
-    knownDevices.insert(device, pseudo);
-    return pseudo;
+    return types;
 }
 
 QString BaseName(const QString& path) {
@@ -54,7 +60,33 @@ QString BaseName(const QString& path) {
 
 }  // namespace
 
-std::optional<int> Of(const QString& path) {
+bool FileSystemKinds::isPseudo(const QByteArray& path, dev_t device) {
+    const auto known = m_pseudoByDevice.constFind(device);
+    if (known != m_pseudoByDevice.constEnd()) {
+        return known.value();
+    }
+    struct statfs info;
+    if (::statfs(path.constData(), &info) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(info.f_type);
+    // The device file system reports the type number of an ordinary tmpfs (or ramfs); only
+    // the mount table tells them apart.
+    const bool pseudo =
+        IsPseudoFileSystemType(type) ||
+        ((type == TMPFS_MAGIC || type == RAMFS_MAGIC) && isDeviceFileSystem(device));
+    m_pseudoByDevice.insert(device, pseudo);
+    return pseudo;
+}
+
+bool FileSystemKinds::isDeviceFileSystem(dev_t device) {
+    if (!m_mountTypes) {
+        m_mountTypes = ReadMountTypes();
+    }
+    return m_mountTypes->value(device) == "devtmpfs";
+}
+
+std::optional<Info> Query(const QString& path, FileSystemKinds& kinds) {
     const QByteArray native = QFile::encodeName(path);
     struct stat link;
     struct stat target;
@@ -82,11 +114,17 @@ std::optional<int> Of(const QString& path) {
     }
     if (S_ISDIR(target.st_mode)) {
         bits |= Directory;
-        if (IsPseudoFileSystem(native, target.st_dev)) {
+        if (kinds.isPseudo(native, target.st_dev)) {
             bits |= System | Hidden;
         }
     }
-    return bits;
+    return Info{bits, {target.st_dev, target.st_ino}};
+}
+
+std::optional<int> Of(const QString& path) {
+    FileSystemKinds kinds;
+    const std::optional<Info> info = Query(path, kinds);
+    return info ? std::optional<int>(info->bits) : std::nullopt;
 }
 
 }  // namespace attributes

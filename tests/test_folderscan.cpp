@@ -1,4 +1,6 @@
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <QDir>
 #include <QProcess>
@@ -8,6 +10,7 @@
 #include "app/guard.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistmodel.h"
+#include "shell/attributes.h"
 #include "tests/recordingreporter.h"
 #include "tests/testsupport.h"
 
@@ -49,7 +52,45 @@ QStringList AddTree(const QString& start, const QString& pattern) {
     return jobs.rows();
 }
 
-const char kListAsOtherUser[] = "--walk-as-other-user";
+void SetMode(const QString& path, mode_t mode) {
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+// Child modes: walk a tree, or add its every file, and print the folders or rows.
+const char kWalkMode[] = "--walk";
+const char kAddMode[] = "--add";
+
+// The folders or rows, followed by any failure the scan reported.
+QStringList RunScan(const char* mode, const QString& start) {
+    JobListModel jobs;
+    RecordingReporter reporter;
+    QStringList lines;
+    if (qstrcmp(mode, kWalkMode) == 0) {
+        lines = Walk(start, reporter);
+    } else {
+        AddFolderTree(start, "*.*", jobs, reporter);
+        lines = jobs.rows();
+    }
+    return lines + reporter.reports;
+}
+
+// Root may list and enter any folder whatever its mode, so as root the scan runs in a child
+// process of an ordinary user. Nothing, with the reason, when that cannot be done.
+std::optional<QStringList> ScanAsOrdinaryUser(const char* mode, const QString& start,
+                                              QString* why) {
+    if (::geteuid() != 0) {
+        return RunScan(mode, start);
+    }
+    QProcess child;
+    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                            QCoreApplication::applicationFilePath(), mode, start});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        *why = "cannot scan as another user: " + child.readAllStandardError();
+        return std::nullopt;
+    }
+    return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
 
 }  // namespace
 
@@ -70,9 +111,11 @@ private slots:
         MakeTree(dir.path(), {"a.ps", "B.PS", "c.txt", "~lock.ps", ".hidden.ps", "sub/d.ps",
                               ".dotfolder/e.ps", "noext"});
         // A read-only dot-file is not exactly "archive + hidden", so it is added.
-        QFile::setPermissions(dir.filePath(".readonly.ps"), QFile::ReadOwner);
         testsupport::WriteFile(dir.filePath(".readonly.ps"), "%!PS\n");
-        ::chmod(QFile::encodeName(dir.filePath(".readonly.ps")).constData(), 0444);
+        SetMode(dir.filePath(".readonly.ps"), 0444);
+        QCOMPARE(
+            attributes::Of(dir.filePath(".readonly.ps")),
+            std::optional<int>(attributes::Archive | attributes::Hidden | attributes::ReadOnly));
         QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe.ps")).constData(), 0600) == 0);
         QVERIFY(QFile::link(dir.filePath("a.ps"), dir.filePath("link.ps")));
         QVERIFY(QFile::link(dir.filePath("gone.ps"), dir.filePath("broken.ps")));
@@ -164,21 +207,59 @@ private slots:
         MakeTree(dir.path(), {"ok/"});
         QVERIFY(QFile::link("/proc", dir.filePath("proc")));
         QVERIFY(QFile::link("/sys", dir.filePath("sys")));
+        QVERIFY(QFile::link("/dev", dir.filePath("dev")));
         RecordingReporter reporter;
         QCOMPARE(Relative(Walk(dir.path(), reporter), dir.path()), QStringList({"/", "/ok/"}));
     }
 
-    void linkBackToAnAncestorEnds() {
-        QTemporaryDir dir;
-        MakeTree(dir.path(), {"a/f.ps"});
-        QVERIFY(QFile::link(dir.path(), dir.filePath("a/back")));
-        RecordingReporter reporter;
-        const QStringList folders = Walk(dir.path(), reporter);
-        QVERIFY(folders.size() > 3);
-        for (const QString& folder : folders) {
-            QVERIFY(folder.size() < kMaxPathLength + 10);
+    // Device folders share the file system type of tmpfs; an ordinary tmpfs is still walked.
+    void tmpfsFoldersAreWalked() {
+        struct statfs info;
+        if (::statfs("/dev/shm", &info) != 0 || info.f_type != TMPFS_MAGIC) {
+            QSKIP("no tmpfs at /dev/shm");
         }
+        QTemporaryDir onTmpfs("/dev/shm/folderscan-XXXXXX");
+        QVERIFY(onTmpfs.isValid());
+        MakeTree(onTmpfs.path(), {"sub/inner/"});
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(onTmpfs.path(), dir.filePath("shm")));
+        RecordingReporter reporter;
+        QCOMPARE(Relative(Walk(dir.path(), reporter), dir.path()),
+                 QStringList({"/", "/shm/", "/shm/sub/", "/shm/sub/inner/"}));
+    }
+
+    // A folder met again through a link (same device and inode) is not walked again, so a
+    // loop of links ends at once and every file is added once, under its first path.
+    void foldersReachedAgainAreSkipped_data() {
+        QTest::addColumn<QStringList>("links");  // "name=target" pairs
+        QTest::newRow("one link to itself") << QStringList{"a=."};
+        QTest::newRow("two links to itself") << QStringList{"a=.", "b=."};
+        QTest::newRow("link to the parent") << QStringList{"sub/up=.."};
+        QTest::newRow("links that meet") << QStringList{"sub/s=.", "sub/t=../sub"};
+    }
+    void foldersReachedAgainAreSkipped() {
+        QFETCH(QStringList, links);
+        QTemporaryDir dir;
+        MakeTree(dir.path(), {"x.ps", "sub/y.ps"});
+        for (const QString& link : links) {
+            QVERIFY(QFile::link(link.section(u'=', 1), dir.filePath(link.section(u'=', 0, 0))));
+        }
+        RecordingReporter reporter;
+        QCOMPARE(Relative(Walk(dir.path(), reporter), dir.path()), QStringList({"/", "/sub/"}));
+        QCOMPARE(Relative(AddTree(dir.path(), "*.ps"), dir.path()),
+                 QStringList({"/x.ps", "/sub/y.ps"}));
         QVERIFY(reporter.reports.isEmpty());
+    }
+
+    // Names sort as their upper-case forms compare, so "_" (after "Z") follows the letters.
+    void namesSortAsUpperCase() {
+        QTemporaryDir dir;
+        MakeTree(dir.path(), {"b.ps", "_u.ps", "a.ps", "A.ps", "Z.ps", "1.ps", "_f/", "g/", "E/"});
+        QCOMPARE(GetFilesInFolder(dir.path(), "*.ps"),
+                 QStringList({"1.ps", "A.ps", "a.ps", "b.ps", "Z.ps", "_u.ps"}));
+        RecordingReporter reporter;
+        QCOMPARE(Relative(Walk(dir.path(), reporter), dir.path()),
+                 QStringList({"/", "/E/", "/g/", "/_f/"}));
     }
 
     void manyFilesInOneFolder() {
@@ -199,41 +280,45 @@ private slots:
     void foldersThatCannotBeListed() {
         QTemporaryDir dir;
         MakeTree(dir.path(), {"open/inner/", "shut1/secret/", "shut2/", "zeta/"});
-        ::chmod(QFile::encodeName(dir.filePath("shut1")).constData(), 0);
-        ::chmod(QFile::encodeName(dir.filePath("shut2")).constData(), 0);
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-        QString output;
-        if (::geteuid() == 0) {
-            // Root may list anything; ask an ordinary user to walk instead.
-            QProcess walker;
-            walker.start("setpriv",
-                         {"--reuid=65534", "--regid=65534", "--clear-groups",
-                          QCoreApplication::applicationFilePath(), kListAsOtherUser, dir.path()});
-            QVERIFY(walker.waitForFinished());
-            if (walker.exitCode() != 0) {
-                QSKIP(qPrintable("cannot walk as another user: " + walker.readAllStandardError()));
-            }
-            output = QString::fromUtf8(walker.readAllStandardOutput());
-        } else {
-            RecordingReporter reporter;
-            output = Walk(dir.path(), reporter).join(u'\n') + u'\n';
+        SetMode(dir.path(), 0755);
+        SetMode(dir.filePath("shut1"), 0);
+        SetMode(dir.filePath("shut2"), 0);
+        QString why;
+        const std::optional<QStringList> folders = ScanAsOrdinaryUser(kWalkMode, dir.path(), &why);
+        SetMode(dir.filePath("shut1"), 0755);
+        SetMode(dir.filePath("shut2"), 0755);
+        if (!folders) {
+            QSKIP(qPrintable(why));
         }
-        ::chmod(QFile::encodeName(dir.filePath("shut1")).constData(), 0755);
-        ::chmod(QFile::encodeName(dir.filePath("shut2")).constData(), 0755);
-        QCOMPARE(Relative(output.split(u'\n', Qt::SkipEmptyParts), dir.path()),
+        QCOMPARE(Relative(*folders, dir.path()),
                  QStringList({"/", "/open/", "/zeta/", "/open/inner/"}));
+    }
+
+    // A folder that may be listed but not entered (no x bit) shows names whose files cannot
+    // be opened; none of them is added.
+    void filesOfAFolderThatCannotBeEntered() {
+        QTemporaryDir dir;
+        MakeTree(dir.path(), {"listed/b.ps", "listed/inner/c.ps", "open/a.ps"});
+        SetMode(dir.path(), 0755);
+        SetMode(dir.filePath("listed"), 0444);
+        QString why;
+        const std::optional<QStringList> rows = ScanAsOrdinaryUser(kAddMode, dir.path(), &why);
+        SetMode(dir.filePath("listed"), 0755);
+        if (!rows) {
+            QSKIP(qPrintable(why));
+        }
+        QCOMPARE(Relative(*rows, dir.path()), QStringList({"/open/a.ps"}));
     }
 };
 
 int main(int argc, char** argv) {
-    // Child mode for the test above: walk a tree as whoever runs this and print the folders.
-    if (argc == 3 && qstrcmp(argv[1], kListAsOtherUser) == 0) {
+    // Child mode for the tests above: scan a tree as whoever runs this and print the result.
+    if (argc == 3 && (qstrcmp(argv[1], kWalkMode) == 0 || qstrcmp(argv[1], kAddMode) == 0)) {
         QCoreApplication application(argc, argv);
-        RecordingReporter reporter;
-        for (const QString& folder : Walk(QString::fromLocal8Bit(argv[2]), reporter)) {
-            std::printf("%s\n", qPrintable(folder));
+        for (const QString& line : RunScan(argv[1], QString::fromLocal8Bit(argv[2]))) {
+            std::printf("%s\n", qPrintable(line));
         }
-        return reporter.reports.isEmpty() ? 0 : 1;
+        return 0;
     }
     QCoreApplication application(argc, argv);
     FolderScanTest test;
