@@ -1,6 +1,8 @@
 #include "joblist/joblistcommands.h"
 
+#include <QFile>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 #include <optional>
 
@@ -87,14 +89,39 @@ bool JobListCommands::OLEDragOver(const QMimeData& data) {
     return !DroppedPaths(data).isEmpty();
 }
 
+namespace {
+
+bool IsThisMachine(const QString& host) {
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+// The path of the local file a dropped address names, or nothing. A file on another host is
+// not local (read as a path it would name some other local file). A name holding NUL, or
+// bytes that are not valid text, would also reach another file once turned into a path.
+std::optional<QString> LocalFilePath(const QUrl& url) {
+    if (!url.isLocalFile() || !IsThisMachine(url.host())) {
+        return std::nullopt;
+    }
+    const QByteArray native =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString path = QFile::decodeName(native);
+    if (native.isEmpty() || native.contains('\0') || QFile::encodeName(path) != native) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+}  // namespace
+
 QStringList JobListCommands::DroppedPaths(const QMimeData& data) {
     QStringList paths;
     if (!data.hasUrls()) {
         return paths;
     }
     for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile()) {
-            paths << url.toLocalFile();
+        if (const std::optional<QString> path = LocalFilePath(url)) {
+            paths << *path;
         }
     }
     return paths;

@@ -22,7 +22,20 @@ void JobListModel::setTextOfRow(int position, const QString& text) {
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
+namespace {
+
+// The system ends a path at its first NUL, so such a text would name another file (and the
+// converter would write beside it). Every way into the list passes here.
+bool NamesAFile(const QString& path) {
+    return !path.contains(QChar(0));
+}
+
+}  // namespace
+
 void JobListModel::append(const QString& path) {
+    if (!NamesAFile(path)) {
+        return;
+    }
     beginInsertRows({}, count(), count());
     countIn(path);
     m_rows.append(path);
@@ -30,14 +43,21 @@ void JobListModel::append(const QString& path) {
 }
 
 void JobListModel::append(const QStringList& paths) {
-    if (paths.isEmpty()) {
+    QStringList accepted;
+    accepted.reserve(paths.size());
+    for (const QString& path : paths) {
+        if (NamesAFile(path)) {
+            accepted.append(path);
+        }
+    }
+    if (accepted.isEmpty()) {
         return;
     }
-    beginInsertRows({}, count(), count() + int(paths.size()) - 1);
-    for (const QString& path : paths) {
+    beginInsertRows({}, count(), count() + int(accepted.size()) - 1);
+    for (const QString& path : std::as_const(accepted)) {
         countIn(path);
     }
-    m_rows.append(paths);
+    m_rows.append(accepted);
     endInsertRows();
 }
 

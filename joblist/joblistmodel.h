@@ -19,6 +19,7 @@ public:
     void setTextOfRow(int position, const QString& text);
     const QStringList& rows() const { return m_rows; }
 
+    // Adds rows at the end; a path holding NUL names no file and is left out.
     void append(const QString& path);
     void append(const QStringList& paths);
     // True when some row's text equals the path exactly (case and separators included).

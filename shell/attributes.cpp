@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 #include <QFile>
 
+#include "shell/fileinfo.h"
+
 namespace attributes {
 
 namespace {
@@ -87,12 +89,13 @@ bool FileSystemKinds::isDeviceFileSystem(dev_t device) {
 }
 
 std::optional<Info> Query(const QString& path, FileSystemKinds& kinds) {
-    const QByteArray native = QFile::encodeName(path);
+    const std::optional<QByteArray> checked = files::NativePath(path);
     struct stat link;
     struct stat target;
-    if (path.isEmpty() || ::lstat(native.constData(), &link) != 0) {
+    if (!checked || ::lstat(checked->constData(), &link) != 0) {
         return std::nullopt;
     }
+    const QByteArray& native = *checked;
     if (!S_ISLNK(link.st_mode)) {
         target = link;
     } else if (::stat(native.constData(), &target) != 0) {

@@ -13,13 +13,18 @@ namespace files {
 namespace {
 
 bool StatFollowingLinks(const QString& path, struct stat& info) {
-    if (path.isEmpty()) {
-        return false;
-    }
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    const std::optional<QByteArray> native = NativePath(path);
+    return native && ::stat(native->constData(), &info) == 0;
 }
 
 }  // namespace
+
+std::optional<QByteArray> NativePath(const QString& path) {
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(path);
+}
 
 bool FileExists(const QString& path) {
     struct stat info;
@@ -39,7 +44,11 @@ bool IsSameFile(const QString& first, const QString& second) {
 }
 
 void ForceDeleteFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const std::optional<QByteArray> checked = NativePath(path);
+    if (!checked) {
+        throw Failure::fromErrno(ENOENT, path);
+    }
+    const QByteArray& native = *checked;
     struct stat info;
     if (::lstat(native.constData(), &info) != 0) {
         throw Failure::fromErrno(errno, path);
@@ -59,13 +68,13 @@ void ForceDeleteFile(const QString& path) {
 
 void DeleteFileQuietly(const QString& path) {
     QCoreApplication::processEvents();
-    if (path.isEmpty()) {
+    const std::optional<QByteArray> native = NativePath(path);
+    if (!native) {
         return;
     }
-    const QByteArray native = QFile::encodeName(path);
     struct stat info;
-    if (::lstat(native.constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-        ::unlink(native.constData()) == 0) {
+    if (::lstat(native->constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+        ::unlink(native->constData()) == 0) {
         return;
     }
     try {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 // File queries and deletion that turn a failure into a plain result.
 namespace files {
+
+// The path as the system takes it; nothing for empty text, or for a path holding NUL, which
+// the system would cut there and so name another file.
+std::optional<QByteArray> NativePath(const QString& path);
 
 // True when the path can be queried at all (links followed).
 bool FileExists(const QString& path);

@@ -128,6 +128,32 @@ private slots:
         QVERIFY(!WindowFixture::isStored("LastFolder"));
     }
 
+    // Only names of local files are taken: no NUL (the system would cut the name there and
+    // name another file), no other host, no other scheme.
+    void droppedNamesThatNameNoLocalFile() {
+        QTemporaryDir tree;
+        MakeFiles(tree.path(), {"a", "good.ps"});
+        const QByteArray t = QUrl::fromLocalFile(tree.path()).toEncoded();  // file:///...
+        const QByteArray folder = t.mid(int(qstrlen("file://")));
+        const QByteArray host = QUrl::toAce(QSysInfo::machineHostName());
+        WindowFixture f;
+        Form1& window = f.start();
+        auto* mixed = new QMimeData;
+        mixed->setData("text/uri-list", t + "/a%00b.ps\r\n" + t + "/good.ps\r\n" +
+                                            "file://otherhost" + folder + "/good.ps\r\n" +
+                                            "file://localhost" + folder + "/good.ps\r\n" +
+                                            "file://" + host + folder + "/good.ps\r\n" +
+                                            "https://example.com/x.ps\r\n" + t + "/%FF.ps\r\n");
+        QVERIFY(DragAndDrop(window.ListView1, mixed));
+        const QString good = tree.filePath("good.ps");
+        QCOMPARE(Rows(window), QStringList({good, good, good}));
+
+        auto* onlyNul = new QMimeData;
+        onlyNul->setData("text/uri-list", t + "/a%00b.ps\r\n");
+        QVERIFY(!DragAndDrop(window.ListView1, onlyNul));
+        QCOMPARE(window.ListView1->jobs().count(), 3);
+    }
+
     void dragWithoutFilesIsRefused() {
         WindowFixture f;
         Form1& window = f.start();

@@ -37,6 +37,21 @@ private slots:
         QCOMPARE(f.view.jobs().textOfRow(2), QString("/b.ps"));
     }
 
+    // The system cuts a path at a NUL and would name another file; such a path never becomes
+    // a row, whichever way it comes in.
+    void pathsHoldingNulAreNotAppended() {
+        JobListModel jobs;
+        QSignalSpy inserted(&jobs, &JobListModel::rowsInserted);
+        const QString cut = QString("/out/a") + QChar(0) + "b.ps";
+        jobs.append(cut);
+        jobs.append(QStringList{"/x.ps", cut, "/y.ps"});
+        jobs.append(QStringList{cut});
+        QCOMPARE(jobs.rows(), QStringList({"/x.ps", "/y.ps"}));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0].at(2).toInt(), 1);  // the last new row is row 1 (0-based)
+        QVERIFY(!jobs.ListContains(cut));
+    }
+
     void listContains_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("expected");

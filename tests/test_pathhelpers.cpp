@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/failure.h"
+#include "shell/attributes.h"
 #include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"
 
@@ -188,6 +190,22 @@ private slots:
         QDir(dir.path()).mkdir("sub");
         files::DeleteFileQuietly(dir.filePath("sub"));
         QVERIFY(files::IsFolder(dir.filePath("sub")));
+    }
+
+    // A path holding NUL would be cut there and name another file: it names nothing.
+    void pathsHoldingNulNameNothing() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("a");
+        QFile(file).open(QIODevice::WriteOnly);
+        const QString cut = file + QChar(0) + "b.pdf";
+        const QString cutFolder = dir.path() + QChar(0) + "/x";
+        QVERIFY(!files::FileExists(cut));
+        QVERIFY(!files::IsFolder(cutFolder));
+        QVERIFY(!files::IsSameFile(cut, file));
+        QVERIFY(!attributes::Of(cut));
+        files::DeleteFileQuietly(cut);
+        QVERIFY_THROWS_EXCEPTION(Failure, files::ForceDeleteFile(cut));
+        QVERIFY(QFile::exists(file));
     }
 
     void forceDeleteFileThrowsWhenMissing() {
