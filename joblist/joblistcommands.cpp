@@ -39,13 +39,11 @@ void JobListCommands::PushButton1_Click() {
         guard.run(122, [&] { m_jobs.append(picked.constFirst()); });
         return;
     }
-    // Several files come from one folder: each is that folder joined with its name.
-    const QString folder = paths::FolderOf(picked.constFirst());
+    // The dialog gives every file's full path; files typed as full paths may come from
+    // several folders, so each keeps its own.
     QStringList rows;
     for (const QString& path : std::as_const(picked)) {
-        guard.run(138, [&] {
-            rows << paths::NormalizeBackslashes(paths::JoinPath(folder, paths::FileNameOf(path)));
-        });
+        guard.run(138, [&] { rows << paths::NormalizeBackslashes(path); });
     }
     guard.run(140, [&] { m_jobs.append(rows); });
 }

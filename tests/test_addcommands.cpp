@@ -61,15 +61,18 @@ private slots:
         Form1& window = f.start();
         f.desktop.fileAnswers << QStringList{} << QStringList{"/data/one file.ps"}
                               << QStringList{"/ps/a.ps", "/ps/b.ps", "/ps/c.ps"}
-                              << QStringList{"/a.ps", "/b.ps"} << QStringList{"/data/one file.ps"};
-        for (int click = 0; click < 5; ++click) {
+                              << QStringList{"/a.ps", "/b.ps"} << QStringList{"/data/one file.ps"}
+                              << QStringList{"/ps/d.ps", "/other/d.ps", "/e.ps"};
+        for (int click = 0; click < 6; ++click) {
             QTest::mouseClick(window.PushButton1, Qt::LeftButton);
         }
         QCOMPARE(
             f.desktop.fileDialogs.first(),
             QString("Add File(s) - Hold Ctrl or Shift to select multiple files|PS Files (*.ps)"));
-        QCOMPARE(Rows(window), QStringList({"/data/one file.ps", "/ps/a.ps", "/ps/b.ps", "/ps/c.ps",
-                                            "/a.ps", "/b.ps", "/data/one file.ps"}));
+        // Files picked from several folders each keep their own folder.
+        QCOMPARE(Rows(window),
+                 QStringList({"/data/one file.ps", "/ps/a.ps", "/ps/b.ps", "/ps/c.ps", "/a.ps",
+                              "/b.ps", "/data/one file.ps", "/ps/d.ps", "/other/d.ps", "/e.ps"}));
         QVERIFY(f.desktop.messages.isEmpty());
     }
 

@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/busystate.h"
 #include "app/desktop.h"
+#include "joblist/joblistcommands.h"
+#include "joblist/joblistmodel.h"
 #include "shell/folderpicker.h"
 
 namespace {
@@ -111,6 +114,33 @@ private slots:
         const QStringList picked = desktop.pickOpenFiles("Add File(s)", "PS Files (*.ps)");
         QCOMPARE(filters, QStringList({"PS Files (*.ps)"}));
         QCOMPARE(picked, QStringList({dir.filePath("a.ps"), dir.filePath("b.ps")}));
+    }
+
+    // Full paths typed into the name box may name files of several folders; each picked file
+    // keeps its own folder, in the dialog and in the rows added.
+    void filesPickedFromSeveralFolders() {
+        QTemporaryDir first, second;
+        for (const QString& path : {first.filePath("a.ps"), second.filePath("b.ps")}) {
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        const QString typed =
+            u'"' + first.filePath("a.ps") + "\" \"" + second.filePath("b.ps") + u'"';
+        const auto typeAndAccept = [&](QFileDialog* dialog) {
+            dialog->setDirectory(first.path());
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+            static_cast<QDialog*>(dialog)->accept();
+        };
+        const QStringList expected{first.filePath("a.ps"), second.filePath("b.ps")};
+        QtDesktop desktop;
+        WhenShown<QFileDialog>(typeAndAccept);
+        QCOMPARE(desktop.pickOpenFiles("Add File(s)", "PS Files (*.ps)"), expected);
+
+        JobListModel jobs;
+        BusyState busy;
+        JobListCommands commands(jobs, busy, desktop, QString());
+        WhenShown<QFileDialog>(typeAndAccept);
+        commands.PushButton1_Click();
+        QCOMPARE(jobs.rows(), expected);
     }
 };
 
