@@ -70,6 +70,18 @@ void JobListView::PushButton9_Click(ErrorReporter& reporter) {
     guard.run(100, [&] { m_model.clear(); });
 }
 
+QItemSelectionModel::SelectionFlags JobListView::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+    // A click on blank space below the rows keeps the selection: the first click of a
+    // double-click there must leave the row that the double-click removes.
+    if (!index.isValid() && event != nullptr &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return QTreeView::selectionCommand(index, event);
+}
+
 void JobListView::keyPressEvent(QKeyEvent* event) {
     // Delete removes whatever modifiers come with it; other keys keep their ordinary meaning.
     if (event->key() == Qt::Key_Delete) {

@@ -18,9 +18,29 @@ struct Fixture {
     QPoint centreOfRow(int position) const {
         return view.visualRect(view.jobs().index(position - 1, 0)).center();
     }
+    // Through the window system's input path, which turns the second of two quick presses
+    // into a double-click.
+    void doubleClick(QPoint inViewport) {
+        QTest::mouseDClick(view.windowHandle(), Qt::LeftButton, {},
+                           view.viewport()->mapTo(&view, inViewport));
+    }
 
     BusyState busy;
     JobListView view;
+};
+
+// The mouse button events a widget receives, in order.
+struct MouseEventRecorder : QObject {
+    explicit MouseEventRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            types << event->type();
+        }
+        return false;
+    }
+    QList<QEvent::Type> types;
 };
 
 }  // namespace
@@ -106,14 +126,22 @@ private slots:
         QCOMPARE(f.rows(), expected);
     }
 
-    void doubleClickRemovesTheRowClicked() {
+    // A double-click as the platform delivers it: press, release, double-click, release.
+    // The first click selects the row under the pointer, or keeps the selection
+    // when it lands on blank space; the double-click then removes the selected row.
+    void doubleClickRemovesTheSelectedRow() {
         Fixture f({"/a.ps", "/b.ps", "/c.ps"});
-        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.centreOfRow(3));
-        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, f.centreOfRow(3));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        MouseEventRecorder recorder(f.view.viewport());
+        f.doubleClick(f.centreOfRow(3));
+        QCOMPARE(recorder.types,
+                 QList<QEvent::Type>({QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}));
         QCOMPARE(f.rows(), QStringList({"/a.ps", "/b.ps"}));
+
         // Below the last row the selected row goes, whichever it is.
         f.view.selectPosition(1);
-        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(20, 250));
+        f.doubleClick(QPoint(20, f.view.viewport()->height() - 5));
         QCOMPARE(f.rows(), QStringList({"/b.ps"}));
     }
 
