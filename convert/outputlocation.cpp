@@ -62,12 +62,13 @@ void OutputLocation::PushButton7_Click() {
     if (guard.test(102, [&] { return chosen.isEmpty(); })) {
         return;
     }
-    bool needsSeparator = true;
     guard.run(104, [&] {
         m_lastBrowseFolder = chosen;
         settings::WriteSetting(QStringLiteral("LastFolderDot"), chosen);
-        needsSeparator = !chosen.endsWith(u'/');
     });
+    // Its own step, so that a failed write above does not decide the separator.
+    bool needsSeparator = true;
+    guard.run(104, [&] { needsSeparator = !chosen.endsWith(u'/'); });
     if (needsSeparator) {
         guard.run(106, [&] { m_text1->setText(chosen + u'/'); });
     } else {

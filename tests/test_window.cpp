@@ -256,6 +256,35 @@ private slots:
         QVERIFY(f.desktop.messages.isEmpty());
     }
 
+    // The folder box gets its separator from what was chosen, also when storing the choice
+    // failed just before.
+    void browseWithAnUnwritableStore_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("folder") << "/data/Out"
+                                << "/data/Out/";
+    }
+    void browseWithAnUnwritableStore() {
+        QFETCH(QString, answer);
+        QFETCH(QString, text);
+        WindowFixture f;
+        Form1& window = f.start();
+        const QString file = WindowFixture::settingsFile();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+        f.desktop.folderAnswers.enqueue(answer);
+        QTest::mouseClick(window.PushButton7, Qt::LeftButton);
+        QDir().rmdir(file);
+        QCOMPARE(window.Text1->text(), text);
+        // Reading the last folder failed too; the dialog still opened.
+        const QStringList reports = f.desktop.reports();
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports[0].contains("PushButton7_Click at line 100\r"));
+        QVERIFY(reports[1].contains("PushButton7_Click at line 104\r"));
+    }
+
     void unwritableStoreIsToldOnce() {
         WindowFixture f;
         Form1& window = f.start();
