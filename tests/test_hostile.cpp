@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtTest>
 
@@ -317,13 +318,29 @@ private slots:
     }
 
     void corruptSettingsFile() {
+        QVERIFY(QDir().mkpath(QFileInfo(WindowFixture::settingsFile()).path()));
         WriteFile(WindowFixture::settingsFile(),
                   RandomBytes(2000) + "\n[Brindlewick]\nOption1=maybe\n\0\0");
         WindowFixture f;
         Form1& window = f.start();
-        QVERIFY(window.isVisible());
-        QVERIFY(window.Option1->isChecked() || window.Option2->isChecked());
-        QVERIFY(f.desktop.reports().size() <= 2);
+        // The damage is reported where start-up first reads the store; writing the sample list
+        // then rewrites the file, and the word that is no Boolean is reported where it is read.
+        const QStringList reports = f.desktop.reports();
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(
+            reports[0].contains("is damaged.\r\nin Marrowgate2021/08/31.Form1.Form_Load at "
+                                "line 108\r"));
+        QVERIFY(reports[1].startsWith(
+            "Type mismatch\r\nin Marrowgate2021/08/31.Form1.Form_Load at line 138\r"));
+        // Option1 keeps the state it had; the rest of start-up ran to its end.
+        QVERIFY(window.Option1->isChecked());
+        QVERIFY(!window.Option2->isChecked());
+        const QString desktop =
+            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + u'/';
+        QCOMPARE(window.Text1->text(), desktop);
+        QCOMPARE(WindowFixture::storedValue("Output Folder"), desktop);
+        QCOMPARE(window.windowTitle(), QString("Brindlewick"));
+        QCOMPARE(window.ListView1->jobs().columnCount(), 1);
     }
 
     // Closing the window ends the program at once; a converter already started finishes on its
