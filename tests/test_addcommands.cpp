@@ -122,12 +122,28 @@ private slots:
         WindowFixture f;
         Form1& window = f.start();
         const QString t = tree.path();
+        // A drop leaves the pointer as it is, also while its folders are scanned: look at it
+        // whenever the scan lets the window's events run.
+        const Qt::CursorShape before = window.cursor().shape();
+        bool dropping = false;
+        QList<Qt::CursorShape> duringScan;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            if (dropping) {
+                duringScan << window.cursor().shape();
+            }
+        });
+        probe.start(0);
+        dropping = true;
         QVERIFY(DragAndDrop(window.ListView1,
                             UriList({t + "/report.txt", t + "/A", t + "/~lock.ps", t + "/B"})));
+        dropping = false;
+        probe.stop();
+        QVERIFY(!duringScan.isEmpty());
+        QCOMPARE(duringScan, QList<Qt::CursorShape>(duringScan.size(), before));
         QVERIFY(DragAndDrop(window.ListView1, UriList({t + "/report.txt"})));
         QCOMPARE(Rows(window), QStringList({t + "/report.txt", t + "/A/x.ps", t + "/A/sub/y.txt",
                                             t + "/~lock.ps", t + "/B/z.ps", t + "/report.txt"}));
-        QVERIFY(window.cursor().shape() != Qt::WaitCursor);
         QVERIFY(!WindowFixture::isStored("LastFolder"));
     }
 
