@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "conversion.h"
+#include "limits.h"
+#include "stopsignals.h"
 
 namespace {
 
@@ -15,8 +17,13 @@ void PrintUsage(std::FILE* stream) {
                  "usage: nconvert -multi -out pdf -o OUTPUT INPUT\n"
                  "Converts the PostScript or EPS file INPUT into the PDF file OUTPUT, every page\n"
                  "in one document. OUTPUT is replaced only when the new PDF is complete.\n"
-                 "%s=N lowers the processing-time limit per file (default %ld s).\n",
-                 nconvert::kCpuLimitVariable, nconvert::kDefaultCpuSeconds);
+                 "Limits per file, each lowered (never raised) by its environment variable:\n"
+                 "  %s=N  processing time, default %ld s\n"
+                 "  %s=N    memory, default %ld MB\n"
+                 "  %s=N      size of any file written, default %ld MB\n",
+                 nconvert::kCpuLimitVariable, nconvert::kDefaultCpuSeconds,
+                 nconvert::kMemoryLimitVariable, nconvert::kDefaultMemoryMegabytes,
+                 nconvert::kFileLimitVariable, nconvert::kDefaultFileMegabytes);
 }
 
 bool IsConversionCommand(int argc, char** argv) {
@@ -38,5 +45,13 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
-    return nconvert::ConvertFile(argv[6], argv[5]);
+    const char* output = argv[5];
+    const char* input = argv[6];
+    if (*output == '\0' || *input == '\0') {
+        std::fprintf(stderr, "nconvert: the %s name is empty (see nconvert --help)\n",
+                     *input == '\0' ? "input" : "output");
+        return 2;
+    }
+    nconvert::CatchStopSignals();
+    return nconvert::ConvertFile(input, output);
 }

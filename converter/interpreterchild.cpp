@@ -1,0 +1,173 @@
+#include "interpreterchild.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#include "interpreter.h"
+#include "reasons.h"
+#include "stopsignals.h"
+
+namespace nconvert {
+
+namespace {
+
+constexpr size_t kMaxReasonLength = 1000;
+
+std::string MemoryReason(const Limits& limits) {
+    return "stopped: it needed more than " + std::to_string(limits.memoryMegabytes) +
+           " MB of memory";
+}
+
+// The conversion proper, in the interpreter's process.
+std::string ConvertHere(const InterpreterJob& job) {
+    if (::fchdir(job.folderDescriptor) != 0) {
+        return "cannot enter the output folder: " + SystemErrorText(errno);
+    }
+    const std::string output = "./" + job.partialName;
+    const InterpreterRun run =
+        RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output);
+    if (run.outOfMemory) {
+        return MemoryReason(job.limits);
+    }
+    if (!run.failure.empty()) {
+        return run.failure;
+    }
+    // The PDF writer turns a program that outputs nothing (blank space, NUL bytes) into one
+    // blank page. A program that only draws, without showpage, gets its drawing as a page too;
+    // that one is kept.
+    if (run.pageCount <= 0 && !PdfHasMarks(output)) {
+        return "the file draws no pages";
+    }
+    return {};
+}
+
+void WriteAll(int descriptor, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        done += size_t(written);
+    }
+}
+
+std::string ReadAll(int descriptor) {
+    std::string text;
+    char buffer[512];
+    while (text.size() < kMaxReasonLength) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, size_t(got));
+    }
+    return text.substr(0, kMaxReasonLength);
+}
+
+// The interpreter's process: limits first, then the conversion; its reason goes to report.
+[[noreturn]] void RunChild(const InterpreterJob& job, int report, pid_t parent) {
+    // Dies with nconvert, so no interpreter is ever left running on its own. Had nconvert
+    // already gone before this was set, nothing would tell us: hence the check after it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+        ::_exit(1);
+    }
+    RestoreStopSignals();
+    ::signal(SIGXCPU, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) {
+        ::setenv(variable, job.privateTemp.c_str(), 1);
+    }
+    ApplyLimits(job.limits);
+    std::string reason;
+    try {
+        reason = ConvertHere(job);
+    } catch (const std::bad_alloc&) {
+        reason = MemoryReason(job.limits);
+    }
+    WriteAll(report, reason.substr(0, kMaxReasonLength));
+    ::_exit(reason.empty() ? 0 : 1);
+}
+
+double ProcessorSeconds(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Why the interpreter's process ended as it did; empty when it succeeded.
+std::string DescribeEnd(int status, const rusage& usage, const std::string& childReason,
+                        const Limits& limits) {
+    if (WIFEXITED(status)) {
+        if (WEXITSTATUS(status) == 0) {
+            return {};
+        }
+        return childReason.empty()
+                   ? "the interpreter failed with code " + std::to_string(WEXITSTATUS(status))
+                   : childReason;
+    }
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    // Past the soft processor limit comes SIGXCPU; past the hard one, SIGKILL.
+    if (signal == SIGXCPU ||
+        (signal == SIGKILL && ProcessorSeconds(usage) >= double(limits.cpuSeconds))) {
+        return "stopped after " + std::to_string(limits.cpuSeconds) + " s of processing time";
+    }
+    if (signal == SIGXFSZ) {
+        return "stopped: a file it wrote reached the " + std::to_string(limits.fileMegabytes) +
+               " MB limit";
+    }
+    return "the interpreter was ended by " + SignalText(signal);
+}
+
+}  // namespace
+
+std::string StopReason(int signal) {
+    return "stopped by " + SignalText(signal);
+}
+
+std::string RunInterpreterProcess(const InterpreterJob& job) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return "cannot start the conversion: " + SystemErrorText(errno);
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        RunChild(job, report[1], parent);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return "cannot start the conversion: " + SystemErrorText(forkError);
+    }
+    SetInterpreterProcess(child);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    SetInterpreterProcess(0);
+    const std::string childReason = ReadAll(report[0]);
+    ::close(report[0]);
+    if (const int signal = ReceivedStopSignal()) {
+        return StopReason(signal);
+    }
+    return DescribeEnd(status, usage, childReason, job.limits);
+}
+
+}  // namespace nconvert

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "limits.h"
+
+namespace nconvert {
+
+// One conversion as the interpreter's process sees it.
+struct InterpreterJob {
+    int inputDescriptor = -1;
+    // The output folder, held open; the process works in it, so the PDF's name is a plain one.
+    int folderDescriptor = -1;
+    std::string partialName;
+    std::string privateTemp;
+    Limits limits;
+};
+
+// Runs the interpreter on the job in a process of its own, so that the limits, a crash or a
+// hostile input end that process only and this one still cleans up. The interpreter reads names
+// of its own kind ("|cmd", "%pipe%", "@file") out of paths, so it is shown none of the user's:
+// the input arrives as an open descriptor and the output as a plain name in the working folder.
+// Returns an empty string on success, otherwise the reason for the failure.
+std::string RunInterpreterProcess(const InterpreterJob& job);
+
+// The reason given when a stop signal ended the conversion.
+std::string StopReason(int signal);
+
+}  // namespace nconvert

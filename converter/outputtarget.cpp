@@ -1,0 +1,143 @@
+#include "outputtarget.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "reasons.h"
+
+namespace nconvert {
+
+namespace {
+
+// ".nconvert-" and six letters or digits that no other conversion is likely to pick.
+std::string RandomPartialName() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const unsigned long seed =
+            static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(::getpid()) << 20;
+        for (size_t i = 0; i < sizeof random; ++i) {
+            random[i] = static_cast<unsigned char>(seed >> (i * 5));
+        }
+    }
+    std::string name = ".nconvert-";
+    for (unsigned char byte : random) {
+        name += kLetters[byte % (sizeof kLetters - 1)];
+    }
+    return name;
+}
+
+mode_t OrdinaryFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+OutputTarget::OutputTarget(const std::string& outputPath) : path_(outputPath) {
+    const auto slash = outputPath.rfind('/');
+    folderPath_ = slash == std::string::npos ? "." : slash == 0 ? "/" : outputPath.substr(0, slash);
+    name_ = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
+    if (name_.empty() || name_ == "." || name_ == "..") {
+        failure_ = "cannot write " + path_ + ": it names a folder, not a file";
+        return;
+    }
+    OpenFolder();
+}
+
+OutputTarget::~OutputTarget() {
+    Discard();
+    if (folder_ >= 0) {
+        ::close(folder_);
+    }
+}
+
+bool OutputTarget::OpenFolder() {
+    folder_ = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderCanSync_ = folder_ >= 0;
+    if (folder_ < 0 && errno == EACCES) {
+        // A folder one may write into but not list still takes the PDF; it cannot be synced.
+        folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (folder_ < 0 || ::fstat(folder_, &folderInfo_) != 0) {
+        failure_ = "cannot write into " + folderPath_ + ": " + SystemErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool OutputTarget::Names(const struct stat& file) const {
+    struct stat output;
+    return folder_ >= 0 && ::fstatat(folder_, name_.c_str(), &output, 0) == 0 &&
+           SameFile(output, file);
+}
+
+bool OutputTarget::CreatePartial() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = RandomPartialName();
+        partial_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (partial_ >= 0) {
+            partialName_ = name;
+            // Created private so that no one reads it half-written; a PDF like any other.
+            ::fchmod(partial_, OrdinaryFileMode());
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    failure_ = "cannot write into " + folderPath_ + ": " + SystemErrorText(errno);
+    return false;
+}
+
+std::string OutputTarget::FolderChange() const {
+    struct stat now;
+    if (::stat(folderPath_.c_str(), &now) != 0 || !SameFile(now, folderInfo_)) {
+        return "the output folder " + folderPath_ + " was moved or removed during the conversion";
+    }
+    return {};
+}
+
+std::string OutputTarget::Commit() {
+    std::string reason = FolderChange();
+    if (reason.empty() && ::renameat(folder_, partialName_.c_str(), folder_, name_.c_str()) != 0) {
+        reason = "cannot write " + path_ + ": " + SystemErrorText(errno);
+    }
+    if (!reason.empty()) {
+        Discard();
+        return reason;
+    }
+    partialName_.clear();
+    ::close(partial_);
+    partial_ = -1;
+    // The new name is an entry of the folder: without this a power cut could lose it.
+    if (folderCanSync_ && ::fsync(folder_) != 0 && errno != EINVAL) {
+        return "the PDF was written, but the folder could not be saved to disk: " +
+               SystemErrorText(errno);
+    }
+    return {};
+}
+
+void OutputTarget::Discard() {
+    if (!partialName_.empty()) {
+        ::unlinkat(folder_, partialName_.c_str(), 0);
+        partialName_.clear();
+    }
+    if (partial_ >= 0) {
+        ::close(partial_);
+        partial_ = -1;
+    }
+}
+
+}  // namespace nconvert
