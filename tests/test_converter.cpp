@@ -3,23 +3,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/convertertesting.h"
 #include "tests/testsupport.h"
 
+using namespace convertertesting;
 using namespace testsupport;
-
-namespace {
-
-ProcessResult Convert(const QString& output, const QString& input,
-                      const QStringList& environment = {}, const QString& workingDirectory = {}) {
-    return Run(NconvertPath(), {"-multi", "-out", "pdf", "-o", output, input}, environment,
-               workingDirectory);
-}
-
-QStringList Lines(const QByteArray& text) {
-    return QString::fromLocal8Bit(text).split(u'\n', Qt::SkipEmptyParts);
-}
-
-}  // namespace
 
 class ConverterTest : public QObject {
     Q_OBJECT
@@ -27,7 +15,7 @@ private slots:
     void convertsEveryPage() {
         QTemporaryDir dir;
         WriteFile(dir.filePath("three.ps"), PostScriptPages(3));
-        const ProcessResult result = Convert(dir.filePath("three.pdf"), dir.filePath("three.ps"));
+        const Outcome result = Convert(dir.filePath("three.pdf"), dir.filePath("three.ps"));
         QCOMPARE(result.exitCode, 0);
         QVERIFY(result.standardError.isEmpty());
         QCOMPARE(PdfPageCount(dir.filePath("three.pdf")), 3);
@@ -53,6 +41,43 @@ private slots:
         QVERIFY(usage.startsWith("usage: nconvert -multi -out pdf -o OUTPUT INPUT"));
     }
 
+    void emptyNamesAreRefused_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("input");
+        QTest::newRow("empty output") << ""
+                                      << "in.ps";
+        QTest::newRow("empty input") << "out.pdf"
+                                     << "";
+    }
+    void emptyNamesAreRefused() {
+        QFETCH(QString, output);
+        QFETCH(QString, input);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("in.ps"), PostScriptPages(1));
+        const Outcome result = Convert(output, input, {}, dir.path());
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.lines().size(), 1);
+        QVERIFY2(result.lines()[0].contains("name is empty"), result.standardError.constData());
+        QCOMPARE(ListTree(dir.path()), QStringList{"in.ps"});
+    }
+
+    // Relative names cannot be resolved once the working folder is gone; that is a failure
+    // like any other, not an abort.
+    void workingFolderRemoved() {
+        QTemporaryDir dir;
+        const QString gone = dir.filePath("gone");
+        QVERIFY(QDir().mkdir(gone));
+        const ProcessResult result =
+            Run("sh",
+                {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$0\" -multi -out pdf -o out.pdf in.ps",
+                 NconvertPath(), gone});
+        QCOMPARE(result.exitCode, 1);
+        const QStringList lines =
+            QString::fromLocal8Bit(result.standardError).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("nconvert: in.ps: "), qPrintable(lines[0]));
+    }
+
     // Each failure: a non-zero exit, one line naming the input, nothing new in the folder, and
     // an earlier PDF at the output left exactly as it was.
     void failuresLeaveEverythingInPlace_data() {
@@ -70,6 +95,12 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << "empty.ps"
                                     << "empty.pdf"
                                     << "empty";
+        QTest::newRow("only whitespace") << QByteArray(" \n\t\r\n   \n\f") << "blank.ps"
+                                         << "blank.pdf"
+                                         << "the file draws no pages";
+        QTest::newRow("only NUL bytes") << QByteArray(4096, '\0') << "zeros.ps"
+                                        << "zeros.pdf"
+                                        << "the file draws no pages";
         QTest::newRow("random bytes")
             << QByteArray("\x8f\x01\xfe\xff\x00\x12\x9b(\x7f}", 10) << "noise.ps"
             << "noise.pdf"
@@ -102,10 +133,10 @@ private slots:
         }
         const QStringList before = ListTree(dir.path());
 
-        const ProcessResult result = Convert(output, input);
+        const Outcome result = Convert(output, input);
 
         QVERIFY(result.exitCode != 0);
-        const QStringList lines = Lines(result.standardError);
+        const QStringList lines = result.lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith("nconvert: " + input + ": "), qPrintable(lines[0]));
         QVERIFY2(lines[0].contains(reason), qPrintable(lines[0]));
@@ -122,7 +153,7 @@ private slots:
         QTemporaryDir dir;
         WriteFile(dir.filePath("in.ps"), PostScriptPages(1));
         QVERIFY(QFile::link(dir.filePath("in.ps"), dir.filePath("out.pdf")));
-        const ProcessResult result = Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"));
+        const Outcome result = Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"));
         QVERIFY(result.exitCode != 0);
         QCOMPARE(ReadFile(dir.filePath("in.ps")), PostScriptPages(1));
     }
@@ -148,9 +179,8 @@ private slots:
                   "%!PS\n/Helvetica findfont 12 scalefont setfont 72 72 moveto\n" +
                       program.toUtf8() + "\n");
 
-        const ProcessResult result =
-            Convert(work.filePath("hostile.pdf"), work.filePath("hostile.ps"),
-                    {"TMPDIR=" + shared.path(), "TEMP=" + shared.path()});
+        const Outcome result = Convert(work.filePath("hostile.pdf"), work.filePath("hostile.ps"),
+                                       {"TMPDIR=" + shared.path(), "TEMP=" + shared.path()});
 
         QVERIFY(result.exitCode != 0);
         QCOMPARE(ListTree(shared.path()), QStringList({"victim"}));
@@ -180,7 +210,7 @@ private slots:
         WriteFile(dir.filePath(name), PostScriptPages(2));
         const QString pdfName = name.left(name.size() - 3) + ".pdf";
         // Relative names, as a user would type them: "-" and "@" matter most there.
-        const ProcessResult result = Convert(pdfName, name, {}, dir.path());
+        const Outcome result = Convert(pdfName, name, {}, dir.path());
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(PdfPageCount(dir.filePath(pdfName)), 2);
         QStringList expected{name, pdfName};
@@ -192,7 +222,7 @@ private slots:
         QTemporaryDir dir;
         WriteFile(dir.filePath("loop.ps"), "%!PS\n{ 1 pop } loop\n");
         WriteFile(dir.filePath("loop.pdf"), "earlier PDF");
-        const ProcessResult result =
+        const Outcome result =
             Convert(dir.filePath("loop.pdf"), dir.filePath("loop.ps"), {"NCONVERT_CPU_SECONDS=1"});
         QVERIFY(result.exitCode != 0);
         QVERIFY(result.standardError.contains("processing time"));
@@ -207,6 +237,45 @@ private slots:
                   "1 0 0 setrgbcolor 10 10 80 80 rectfill\n");
         QCOMPARE(Convert(dir.filePath("fig.pdf"), dir.filePath("fig.eps")).exitCode, 0);
         QCOMPARE(PdfPageCount(dir.filePath("fig.pdf")), 1);
+    }
+
+    // Pages that are blank on purpose are pages; so is a drawing its program never showed.
+    void blankPagesConvert_data() {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("showpage alone") << QByteArray("%!PS\nshowpage\n") << 1;
+        QTest::newRow("three blank pages") << QByteArray("%!PS\nshowpage showpage showpage\n") << 3;
+        QTest::newRow("drawing without showpage")
+            << QByteArray("%!PS\n72 72 moveto 300 300 lineto stroke\n") << 1;
+    }
+    void blankPagesConvert() {
+        QFETCH(QByteArray, program);
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("in.ps"), program);
+        const Outcome result = Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(PdfPageCount(dir.filePath("out.pdf")), pages);
+    }
+
+    // With home/link -> ../real/sub, "home/link/.." is "real" to the system; so it must be to
+    // the converter, for the input and the output alike.
+    void dotDotFollowsLinks() {
+        QTemporaryDir root;
+        for (const char* folder : {"home/out", "real/sub", "real/out"}) {
+            QVERIFY(QDir(root.path()).mkpath(folder));
+        }
+        QVERIFY(QFile::link("../real/sub", root.filePath("home/link")));
+        WriteFile(root.filePath("home/in.ps"), PostScriptPages(1));
+        WriteFile(root.filePath("real/in.ps"), PostScriptPages(2));
+        WriteFile(root.filePath("home/out/x.pdf"), "unrelated file");
+
+        const Outcome result =
+            Convert(root.path() + "/home/link/../out/x.pdf", root.path() + "/home/link/../in.ps");
+
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(PdfPageCount(root.filePath("real/out/x.pdf")), 2);
+        QCOMPARE(ReadFile(root.filePath("home/out/x.pdf")), QByteArray("unrelated file"));
     }
 };
 

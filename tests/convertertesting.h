@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Running the real nconvert from tests, with a guard against hangs: a run that does not end
+// within kHangLimitMs is killed and reported as hung, so a fault fails its test instead of
+// stopping the whole suite.
+namespace convertertesting {
+
+inline constexpr int kHangLimitMs = 60 * 1000;
+
+struct Outcome {
+    bool hung = false;
+    bool crashed = false;  // ended by a signal
+    int exitCode = -1;
+    QByteArray standardError;
+    QStringList lines() const;
+};
+
+// nconvert -multi -out pdf -o OUTPUT INPUT, waited for.
+Outcome Convert(const QString& output, const QString& input, const QStringList& environment = {},
+                const QString& workingDirectory = {});
+
+// A conversion left running, for tests that act while it is under way. Whatever is still
+// running when it goes (nconvert, its interpreter) is killed.
+class RunningConversion {
+public:
+    RunningConversion(const QString& output, const QString& input,
+                      const QStringList& environment = {});
+    ~RunningConversion();
+
+    qint64 pid() const { return process_.processId(); }
+    // The interpreter's process once it has started (waited for); 0 if it never does.
+    qint64 interpreterPid();
+    Outcome finish();
+
+private:
+    QProcess process_;
+    QList<qint64> seenChildren_;
+};
+
+// The child processes of pid, from /proc.
+QList<qint64> ChildProcesses(qint64 pid);
+// No such process, or only its zombie.
+bool ProcessGone(qint64 pid);
+// Polls until condition holds; false when it still does not after kHangLimitMs.
+bool WaitFor(const std::function<bool()>& condition);
+// The hidden partial files ".nconvert-*" anywhere below folder.
+QStringList PartialFiles(const QString& folder);
+
+}  // namespace convertertesting
