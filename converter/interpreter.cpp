@@ -105,10 +105,12 @@ std::string EscapeOutputName(const std::string& path) {
     return escaped;
 }
 
-InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile) {
+InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
+                              long memoryMegabytes) {
     Session session;
     // The input follows "-f", so even a name that looks like an option is read as a file.
     Run({"nconvert", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dQUIET", "-sDEVICE=pdfwrite", "-dEPSCrop",
+         "-K" + std::to_string(memoryMegabytes * 1024),
          "-sOutputFile=" + EscapeOutputName(outputFile), "-f", inputFile},
         session);
     InterpreterRun run;

@@ -14,8 +14,10 @@ struct InterpreterRun {
 };
 
 // Runs the PostScript interpreter once, writing every page of inputFile into one PDF at
-// outputFile. Neither name may look like an option ("-", "@").
-InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile);
+// outputFile. Neither name may look like an option ("-", "@"). The interpreter allocates at
+// most memoryMegabytes; past that the program fails with a VMerror.
+InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
+                              long memoryMegabytes);
 
 // Whether any page of the PDF at pdfFile bears a visible mark.
 bool PdfHasMarks(const std::string& pdfFile);

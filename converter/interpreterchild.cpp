@@ -32,8 +32,8 @@ std::string ConvertHere(const InterpreterJob& job) {
         return "cannot enter the output folder: " + SystemErrorText(errno);
     }
     const std::string output = "./" + job.partialName;
-    const InterpreterRun run =
-        RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output);
+    const InterpreterRun run = RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor),
+                                              output, job.limits.memoryMegabytes);
     if (run.outOfMemory) {
         return MemoryReason(job.limits);
     }

@@ -64,7 +64,9 @@ void ApplyLimits(const Limits& limits) {
     // (SIGXCPU) and stops; the hard one ends it should it carry on regardless.
     SetLimit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds + 2));
     SetLimit(RLIMIT_CORE, 0, 0);
-    const rlim_t data = CurrentDataBytes() + rlim_t(limits.memoryMegabytes) * kMegabyte;
+    // The interpreter keeps its own allocations under the memory limit and reports going past
+    // it; the process as a whole, with what the libraries allocate beside it, gets twice that.
+    const rlim_t data = CurrentDataBytes() + 2 * rlim_t(limits.memoryMegabytes) * kMegabyte;
     SetLimit(RLIMIT_DATA, data, data);
     // Every file the interpreter writes, the PDF and its own temporary files alike.
     const rlim_t fileBytes = rlim_t(limits.fileMegabytes) * kMegabyte;
