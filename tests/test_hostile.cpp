@@ -196,15 +196,9 @@ private slots:
         data->setUrls({QUrl::fromLocalFile(tree.path())});
         b.window->jobListCommands().OLEDragDrop(JobListCommands::DroppedPaths(*data));
         delete data;
-        const QStringList rows = b.window->ListView1->jobs().rows();
-        QVERIFY(rows.contains(tree.filePath("keep.ps")));
-        QVERIFY(!rows.contains(tree.filePath("fifo.ps")));
-        QVERIFY(!rows.contains(tree.filePath("socket.ps")));
-        // The link back up repeats the tree until the paths grow too long; no more than that.
-        QVERIFY(rows.size() > 2);
-        for (const QString& row : rows) {
-            QVERIFY(row.size() < 300);
-        }
+        // No FIFO, no socket, and the link back up leads to a folder already walked.
+        QCOMPARE(b.window->ListView1->jobs().rows(),
+                 QStringList({tree.filePath("keep.ps"), tree.filePath("a/gone.ps")}));
         QFile::remove(tree.filePath("a/gone.ps"));
         b.window->ListView1->jobs().clear();
         b.window->ListView1->jobs().append(
