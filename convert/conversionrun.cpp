@@ -134,6 +134,11 @@ void ConversionRun::runConverter(const Job& job, RunReport& report) {
         report.failures.append({job.input, m_converterProblem});
         return;
     }
+    // A process argument ends at its first NUL, so such a path would name another file.
+    if (job.input.contains(QChar(0)) || job.output.contains(QChar(0))) {
+        report.failures.append({job.input, QStringLiteral("the path holds a NUL character")});
+        return;
+    }
     QString errorLine;
     const int exitCode = runner::RunAndWait(
         m_converterPath, jobplan::ConverterArguments(job.output, job.input), 0, &m_bar,

@@ -219,6 +219,29 @@ private slots:
         QCOMPARE(PdfPageCount(out.filePath("x.pdf")), 3);
     }
 
+    // The folder box is checked once, as the run starts; a NUL typed into it afterwards must not
+    // cut the path short, which would write "OUT/x" somewhere it was never asked to.
+    void folderGainingANulMidRunConvertsNothingThere() {
+        RunFixture f;
+        QTemporaryDir out;
+        f.addSource("a.ps");
+        const QString b = f.addSource("b.ps");
+        f.saveInto(out.path());
+        connect(f.window->ProgressBar1, &CaptionProgressBar::textChanged, this,
+                [&](const QString& text) {
+                    if (text == "Processing: b.ps") {
+                        f.window->Text1->setText(out.filePath(QStringLiteral("sub") + QChar(0)));
+                    }
+                });
+        f.press();
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r1 of 2 files could not be converted.\r\rShow Details lists "
+                         "each file."));
+        QVERIFY(f.onlyMessage().details.contains("Not converted: " + b));
+        QVERIFY(f.onlyMessage().details.contains("NUL"));
+        QCOMPARE(ListTree(out.path()), QStringList({"a.pdf"}));
+    }
+
     void missingTempFolderIsReportedAndEveryJobFails() {
         RunFixture f;
         qputenv("TEMP", QFile::encodeName(f.tempFolder.filePath("gone")));
