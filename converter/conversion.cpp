@@ -1,5 +1,9 @@
 #include "conversion.h"
 
+#include <string>
+#include <vector>
+
+#include "documentheader.h"
 #include "inputfile.h"
 #include "interpreterchild.h"
 #include "limits.h"
@@ -14,9 +18,11 @@ namespace nconvert {
 namespace {
 
 // Every step of one conversion, each of which a later step may rely on. Returns the reason
-// for a failure, or an empty string when the new PDF is in place. Whatever it made on the way
-// (the partial file, the temporary folder) is gone when it returns.
-std::string Convert(const std::string& inputPath, const std::string& outputPath) {
+// for a failure, or an empty string when the new PDF is in place; warnings then receives what
+// the user should know about it. Whatever it made on the way (the partial file, the temporary
+// folder) is gone when it returns.
+std::string Convert(const std::string& inputPath, const std::string& outputPath,
+                    std::vector<std::string>& warnings) {
     const InputFile input(inputPath);
     if (!input.failure().empty()) {
         return input.failure();
@@ -39,9 +45,10 @@ std::string Convert(const std::string& inputPath, const std::string& outputPath)
         return StopReason(signal);
     }
 
-    std::string reason =
-        RunInterpreterProcess({input.descriptor(), output.folderDescriptor(), output.partialName(),
-                               temp.path(), LimitsFromEnvironment()});
+    InterpreterOutcome outcome = RunInterpreterProcess(
+        {input.descriptor(), output.folderDescriptor(), output.partialName(), temp.path(),
+         LimitsFromEnvironment(), ReadDocumentHeader(input.descriptor())});
+    std::string reason = outcome.failure;
     if (reason.empty()) {
         reason = VerifyWrittenPdf(output.partialDescriptor());
     } else if (reason.find("ioerror") != std::string::npos) {
@@ -55,14 +62,25 @@ std::string Convert(const std::string& inputPath, const std::string& outputPath)
     if (std::string change = output.FolderChange(); !change.empty()) {
         return change;
     }
-    return reason.empty() ? output.Commit() : reason;
+    if (!reason.empty()) {
+        return reason;
+    }
+    reason = output.Commit();
+    if (reason.empty()) {
+        warnings = std::move(outcome.warnings);
+    }
+    return reason;
 }
 
 }  // namespace
 
 int ConvertFile(const std::string& input, const std::string& output) {
-    const std::string reason = Convert(input, output);
+    std::vector<std::string> warnings;
+    const std::string reason = Convert(input, output, warnings);
     const int exitCode = reason.empty() ? 0 : ReportFailure(input, reason);
+    for (const std::string& warning : warnings) {
+        ReportWarning(input, warning);
+    }
     // Everything is cleaned up by now; a stop signal still ends nconvert as it asked.
     EndByReceivedStopSignal();
     return exitCode;

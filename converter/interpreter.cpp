@@ -7,26 +7,73 @@
 #include <sstream>
 #include <vector>
 
+#include "warnings.h"
+
 namespace nconvert {
 
 namespace {
 
+// The unfinished last line of one output stream is kept up to this length.
+constexpr size_t kMaxLineLength = 4096;
+
 // Everything the interpreter prints is kept here rather than shown, so that a failure can be
-// told in one line.
+// told in one line; each line printed while the input runs is also looked at for warnings.
 struct CapturedOutput {
     std::string text;
     static constexpr size_t kLimit = 64 * 1024;
+    // Where in text the input's run began; what comes before is the interpreter's start-up.
+    size_t inputStart = 0;
+    bool readingInput = false;
+    // The line each stream (output, errors) is in the middle of.
+    std::string partialLines[2];
+    WarningList warnings;
+
+    void BeginInput() {
+        inputStart = text.size();
+        readingInput = true;
+    }
+    void Append(int stream, const char* data, size_t length) {
+        if (text.size() < kLimit) {
+            text.append(data, length);
+        }
+        if (readingInput) {
+            SplitLines(partialLines[stream], data, length);
+        }
+    }
+    void EndInput() {
+        for (std::string& line : partialLines) {
+            if (!line.empty()) {
+                warnings.AddFromInterpreterLine(line);
+                line.clear();
+            }
+        }
+        readingInput = false;
+    }
+
+private:
+    void SplitLines(std::string& line, const char* data, size_t length) {
+        for (size_t at = 0; at < length; ++at) {
+            if (data[at] == '\n') {
+                warnings.AddFromInterpreterLine(line);
+                line.clear();
+            } else if (line.size() < kMaxLineLength) {
+                line += data[at];
+            }
+        }
+    }
 };
 
 int GSDLLCALL ReadNothing(void*, char*, int) {
     return 0;
 }
 
-int GSDLLCALL Capture(void* handle, const char* data, int length) {
-    auto* output = static_cast<CapturedOutput*>(handle);
-    if (output->text.size() < CapturedOutput::kLimit) {
-        output->text.append(data, static_cast<size_t>(length));
-    }
+int GSDLLCALL CaptureOutput(void* handle, const char* data, int length) {
+    static_cast<CapturedOutput*>(handle)->Append(0, data, static_cast<size_t>(length));
+    return length;
+}
+
+int GSDLLCALL CaptureErrors(void* handle, const char* data, int length) {
+    static_cast<CapturedOutput*>(handle)->Append(1, data, static_cast<size_t>(length));
     return length;
 }
 
@@ -38,17 +85,21 @@ std::string Trimmed(const std::string& line) {
     return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The interpreter reports "Error: /name in operator"; that line says the most.
-std::string DescribeFailure(const std::string& output, int code) {
-    std::istringstream lines(output);
+// The interpreter reports "Error: /name in operator"; that line says the most. Without one,
+// the first line the input's run printed that is not a note on the interpreter's progress.
+std::string DescribeFailure(const CapturedOutput& output, int code) {
+    std::istringstream lines(output.text);
     std::string line, firstLine;
+    size_t lineStart = 0;
     while (std::getline(lines, line)) {
+        const bool fromInput = lineStart >= output.inputStart;
+        lineStart += line.size() + 1;
         line = Trimmed(line);
         const auto at = line.find("Error: /");
         if (at != std::string::npos) {
             return line.substr(at + 7);
         }
-        if (firstLine.empty() && !line.empty()) {
+        if (firstLine.empty() && fromInput && !line.empty() && !IsInterpreterNote(line)) {
             firstLine = line;
         }
     }
@@ -66,24 +117,33 @@ struct Session {
     CapturedOutput output;
 };
 
-void Run(std::vector<std::string> arguments, Session& session) {
+// Starts the interpreter with arguments, which name no file, then runs inputFile in it. The
+// file is handed over on its own, never as an argument, so no name can pass for an option.
+void Run(std::vector<std::string> arguments, const std::string& inputFile, Session& session) {
     void* instance = nullptr;
     if (gsapi_new_instance(&instance, nullptr) < 0) {
         return;
     }
     session.started = true;
-    gsapi_set_stdio_with_handle(instance, ReadNothing, Capture, Capture, &session.output);
+    gsapi_set_stdio_with_handle(instance, ReadNothing, CaptureOutput, CaptureErrors,
+                                &session.output);
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
     int code = gsapi_init_with_args(instance, static_cast<int>(argv.size()), argv.data());
+    if (code == 0) {
+        session.output.BeginInput();
+        int exitCode = 0;
+        code = gsapi_run_file(instance, inputFile.c_str(), 0, &exitCode);
+    }
     // Read before the device is closed: a PDF of no pages still gets a blank one then.
     int pages = 0;
     if (gsapi_get_param(instance, "PageCount", &pages, gs_spt_int) >= 0) {
         session.pageCount = pages;
     }
     const int exitCode = gsapi_exit(instance);
+    session.output.EndInput();
     if (code == gs_error_Quit) {
         code = 0;
     }
@@ -106,19 +166,28 @@ std::string EscapeOutputName(const std::string& path) {
 }
 
 InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
-                              long memoryMegabytes) {
+                              const InterpreterSettings& settings) {
     Session session;
-    // The input follows "-f", so even a name that looks like an option is read as a file.
-    Run({"nconvert", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dQUIET", "-sDEVICE=pdfwrite", "-dEPSCrop",
-         "-K" + std::to_string(memoryMegabytes * 1024),
-         "-sOutputFile=" + EscapeOutputName(outputFile), "-f", inputFile},
-        session);
+    // Not quiet: the interpreter then names each font it substitutes, which becomes a warning.
+    Run({"nconvert", "-dSAFER", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-dEPSCrop",
+         // A page whose text runs sideways (a landscape document drawn turned on portrait
+         // paper) is shown turned, so that it reads upright. Not an EPS figure: there a long
+         // vertical axis label would turn the whole figure on its side.
+         std::string("-dAutoRotatePages=") + (settings.encapsulated ? "/None" : "/PageByPage"),
+         // Every font goes into the PDF, so that it prints the same everywhere; only the
+         // characters used, to keep the file small. The standard fonts are otherwise left out.
+         "-dEmbedAllFonts=true", "-dSubsetFonts=true",
+         "-K" + std::to_string(settings.memoryMegabytes * 1024),
+         "-sOutputFile=" + EscapeOutputName(outputFile), "-c",
+         "<< /NeverEmbed [ ] >> setdistillerparams"},
+        inputFile, session);
     InterpreterRun run;
     run.pageCount = session.pageCount;
+    run.warnings = session.output.warnings.items();
     if (!session.started) {
         run.failure = "cannot start the PostScript interpreter";
     } else if (session.code < 0) {
-        run.failure = DescribeFailure(session.output.text, session.code);
+        run.failure = DescribeFailure(session.output, session.code);
         run.outOfMemory =
             session.code == gs_error_VMerror || run.failure.compare(0, 8, "/VMerror") == 0;
     }
@@ -128,8 +197,7 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
 bool PdfHasMarks(const std::string& pdfFile) {
     Session session;
     // The bounding-box device prints the box of each page's marks; an empty page gets 0 0 0 0.
-    Run({"nconvert", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dQUIET", "-sDEVICE=bbox", "-f", pdfFile},
-        session);
+    Run({"nconvert", "-dSAFER", "-dNOPAUSE", "-dQUIET", "-sDEVICE=bbox"}, pdfFile, session);
     if (!session.started || session.code < 0) {
         return true;  // cannot tell; the page is kept, as it always was
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace nconvert {
 
@@ -11,13 +12,21 @@ struct InterpreterRun {
     bool outOfMemory = false;
     // Pages the program output (showpage, copypage); -1 when the interpreter could not tell.
     int pageCount = -1;
+    // What the interpreter warned about, in plain words.
+    std::vector<std::string> warnings;
+};
+
+struct InterpreterSettings {
+    // The interpreter allocates at most this much; past it the program fails with a VMerror.
+    long memoryMegabytes = 0;
+    // The input is an EPS figure.
+    bool encapsulated = false;
 };
 
 // Runs the PostScript interpreter once, writing every page of inputFile into one PDF at
-// outputFile. Neither name may look like an option ("-", "@"). The interpreter allocates at
-// most memoryMegabytes; past that the program fails with a VMerror.
+// outputFile, every font embedded. The output name may not look like an option ("-", "@").
 InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
-                              long memoryMegabytes);
+                              const InterpreterSettings& settings);
 
 // Whether any page of the PDF at pdfFile bears a visible mark.
 bool PdfHasMarks(const std::string& pdfFile);

@@ -7,19 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <sstream>
 
 #include "interpreter.h"
 #include "reasons.h"
 #include "stopsignals.h"
+#include "warnings.h"
 
 namespace nconvert {
 
 namespace {
 
 constexpr size_t kMaxReasonLength = 1000;
+// Room for the warnings of a conversion, each one short line.
+constexpr size_t kMaxReportLength = 16 * 1024;
 
 std::string MemoryReason(const Limits& limits) {
     return "stopped: it needed more than " + std::to_string(limits.memoryMegabytes) +
@@ -27,26 +32,34 @@ std::string MemoryReason(const Limits& limits) {
 }
 
 // The conversion proper, in the interpreter's process.
-std::string ConvertHere(const InterpreterJob& job) {
+InterpreterOutcome ConvertHere(const InterpreterJob& job) {
     if (::fchdir(job.folderDescriptor) != 0) {
-        return "cannot enter the output folder: " + SystemErrorText(errno);
+        return {"cannot enter the output folder: " + SystemErrorText(errno), {}};
     }
     const std::string output = "./" + job.partialName;
-    const InterpreterRun run = RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor),
-                                              output, job.limits.memoryMegabytes);
+    const InterpreterRun run =
+        RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output,
+                       {job.limits.memoryMegabytes, job.header.encapsulated});
     if (run.outOfMemory) {
-        return MemoryReason(job.limits);
+        return {MemoryReason(job.limits), {}};
     }
     if (!run.failure.empty()) {
-        return run.failure;
+        return {run.failure, {}};
     }
     // The PDF writer turns a program that outputs nothing (blank space, NUL bytes) into one
     // blank page. A program that only draws, without showpage, gets its drawing as a page too;
     // that one is kept.
     if (run.pageCount <= 0 && !PdfHasMarks(output)) {
-        return "the file draws no pages";
+        return {"the file draws no pages", {}};
     }
-    return {};
+    InterpreterOutcome outcome{{}, run.warnings};
+    // An EPS figure is one picture, whatever its header says about pages.
+    const int statedPages = job.header.encapsulated ? -1 : job.header.statedPages;
+    const int convertedPages = std::max(run.pageCount, 1);
+    if (statedPages >= 0 && run.pageCount >= 0 && convertedPages != statedPages) {
+        outcome.warnings.push_back(PageCountWarning(statedPages, convertedPages));
+    }
+    return outcome;
 }
 
 void WriteAll(int descriptor, const std::string& text) {
@@ -66,7 +79,7 @@ void WriteAll(int descriptor, const std::string& text) {
 std::string ReadAll(int descriptor) {
     std::string text;
     char buffer[512];
-    while (text.size() < kMaxReasonLength) {
+    while (text.size() < kMaxReportLength) {
         const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -76,10 +89,29 @@ std::string ReadAll(int descriptor) {
         }
         text.append(buffer, size_t(got));
     }
-    return text.substr(0, kMaxReasonLength);
+    return text.substr(0, kMaxReportLength);
 }
 
-// The interpreter's process: limits first, then the conversion; its reason goes to report.
+std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + '\n';
+    }
+    return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The interpreter's process: limits first, then the conversion. Its report is the reason for a
+// failure, or the warnings of a success, one a line.
 [[noreturn]] void RunChild(const InterpreterJob& job, int report, pid_t parent) {
     // Dies with nconvert, so no interpreter is ever left running on its own. Had nconvert
     // already gone before this was set, nothing would tell us: hence the check after it.
@@ -94,14 +126,16 @@ std::string ReadAll(int descriptor) {
         ::setenv(variable, job.privateTemp.c_str(), 1);
     }
     ApplyLimits(job.limits);
-    std::string reason;
+    InterpreterOutcome outcome;
     try {
-        reason = ConvertHere(job);
+        outcome = ConvertHere(job);
     } catch (const std::bad_alloc&) {
-        reason = MemoryReason(job.limits);
+        outcome = {MemoryReason(job.limits), {}};
     }
-    WriteAll(report, reason.substr(0, kMaxReasonLength));
-    ::_exit(reason.empty() ? 0 : 1);
+    const bool failed = !outcome.failure.empty();
+    WriteAll(report,
+             failed ? outcome.failure.substr(0, kMaxReasonLength) : JoinedLines(outcome.warnings));
+    ::_exit(failed ? 1 : 0);
 }
 
 double ProcessorSeconds(const rusage& usage) {
@@ -139,10 +173,10 @@ std::string StopReason(int signal) {
     return "stopped by " + SignalText(signal);
 }
 
-std::string RunInterpreterProcess(const InterpreterJob& job) {
+InterpreterOutcome RunInterpreterProcess(const InterpreterJob& job) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        return "cannot start the conversion: " + SystemErrorText(errno);
+        return {"cannot start the conversion: " + SystemErrorText(errno), {}};
     }
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
@@ -154,7 +188,7 @@ std::string RunInterpreterProcess(const InterpreterJob& job) {
     ::close(report[1]);
     if (child < 0) {
         ::close(report[0]);
-        return "cannot start the conversion: " + SystemErrorText(forkError);
+        return {"cannot start the conversion: " + SystemErrorText(forkError), {}};
     }
     SetInterpreterProcess(child);
     int status = 0;
@@ -162,12 +196,16 @@ std::string RunInterpreterProcess(const InterpreterJob& job) {
     while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     SetInterpreterProcess(0);
-    const std::string childReason = ReadAll(report[0]);
+    const std::string childReport = ReadAll(report[0]);
     ::close(report[0]);
     if (const int signal = ReceivedStopSignal()) {
-        return StopReason(signal);
+        return {StopReason(signal), {}};
     }
-    return DescribeEnd(status, usage, childReason, job.limits);
+    InterpreterOutcome outcome{DescribeEnd(status, usage, childReport, job.limits), {}};
+    if (outcome.failure.empty()) {
+        outcome.warnings = SplitLines(childReport);
+    }
+    return outcome;
 }
 
 }  // namespace nconvert

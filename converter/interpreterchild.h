@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "documentheader.h"
 #include "limits.h"
 
 namespace nconvert {
@@ -14,14 +16,21 @@ struct InterpreterJob {
     std::string partialName;
     std::string privateTemp;
     Limits limits;
+    DocumentHeader header;
+};
+
+struct InterpreterOutcome {
+    // Empty on success, otherwise the reason for the failure.
+    std::string failure;
+    // On success, what the user should know about the PDF, in plain words.
+    std::vector<std::string> warnings;
 };
 
 // Runs the interpreter on the job in a process of its own, so that the limits, a crash or a
 // hostile input end that process only and this one still cleans up. The interpreter reads names
 // of its own kind ("|cmd", "%pipe%", "@file") out of paths, so it is shown none of the user's:
 // the input arrives as an open descriptor and the output as a plain name in the working folder.
-// Returns an empty string on success, otherwise the reason for the failure.
-std::string RunInterpreterProcess(const InterpreterJob& job);
+InterpreterOutcome RunInterpreterProcess(const InterpreterJob& job);
 
 // The reason given when a stop signal ended the conversion.
 std::string StopReason(int signal);

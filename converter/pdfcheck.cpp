@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fileread.h"
 #include "reasons.h"
 
 namespace nconvert {
@@ -18,24 +19,6 @@ const char kIncomplete[] = "the PDF was left incomplete";
 constexpr off_t kTailBytes = 4096;
 // A cross-reference table of a few million objects; anything longer is not one of ours.
 constexpr off_t kMaxTableBytes = 64 * 1024 * 1024;
-
-std::string ReadAt(int descriptor, off_t offset, off_t length) {
-    std::string bytes(static_cast<size_t>(length), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got =
-            ::pread(descriptor, &bytes[done], bytes.size() - done, offset + off_t(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += size_t(got);
-    }
-    bytes.resize(done);
-    return bytes;
-}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';

@@ -10,6 +10,10 @@ int ReportFailure(const std::string& input, const std::string& reason) {
     return 1;
 }
 
+void ReportWarning(const std::string& input, const std::string& warning) {
+    std::fprintf(stderr, "nconvert: %s: warning: %s\n", input.c_str(), warning.c_str());
+}
+
 std::string SystemErrorText(int error) {
     return std::strerror(error);
 }

@@ -8,6 +8,10 @@ namespace nconvert {
 // exit code of a failed conversion.
 int ReportFailure(const std::string& input, const std::string& reason);
 
+// Prints "nconvert: INPUT: warning: text", one line for each warning of a conversion that
+// succeeded.
+void ReportWarning(const std::string& input, const std::string& warning);
+
 // The system's own text for an error number.
 std::string SystemErrorText(int error);
 

@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "tests/testsupport.h"
@@ -141,6 +143,29 @@ QStringList PartialFiles(const QString& folder) {
         found << it.next();
     }
     return found;
+}
+
+QList<PdfFont> PdfFonts(const QString& pdfPath) {
+    const testsupport::ProcessResult result = testsupport::Run("pdffonts", {pdfPath});
+    QList<PdfFont> fonts;
+    bool pastRule = false;
+    for (const QString& line : QString::fromUtf8(result.standardOutput).split(u'\n')) {
+        // "name type encoding emb sub uni object-number generation"; a type may hold a space.
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        if (pastRule && fields.size() >= 7) {
+            fonts.append({fields.first(), fields[fields.size() - 5] == "yes"});
+        }
+        pastRule = pastRule || line.startsWith("----");
+    }
+    return fonts;
+}
+
+QSize FirstPageShownSize(const QString& pdfPath) {
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("page");
+    testsupport::Run("pdftoppm",
+                     {"-r", "10", "-f", "1", "-l", "1", "-png", "-singlefile", pdfPath, prefix});
+    return QImage(prefix + ".png").size();
 }
 
 }  // namespace convertertesting

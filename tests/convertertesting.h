@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,5 +53,16 @@ bool ProcessGone(qint64 pid);
 bool WaitFor(const std::function<bool()>& condition);
 // The hidden partial files ".nconvert-*" anywhere below folder.
 QStringList PartialFiles(const QString& folder);
+
+// The fonts pdffonts lists for the PDF, and whether each is embedded.
+struct PdfFont {
+    QString name;
+    bool embedded = false;
+};
+QList<PdfFont> PdfFonts(const QString& pdfPath);
+
+// The size in pixels of the PDF's first page as a viewer shows it (rendered by pdftoppm at
+// 10 dpi, the page's rotation applied); empty when it cannot be rendered.
+QSize FirstPageShownSize(const QString& pdfPath);
 
 }  // namespace convertertesting

@@ -9,6 +9,30 @@
 using namespace convertertesting;
 using namespace testsupport;
 
+namespace {
+
+QByteArray Sample(const QString& name) {
+    return ReadFile(QStringLiteral(SOURCE_DIR "/samples/") + name);
+}
+
+// A landscape page as printer drivers write it: portrait paper, the drawing turned by angle
+// (90 or -90) to run along the sheet, and the header saying so.
+QByteArray LandscapeOnPortraitPaper(int angle) {
+    const QByteArray turn =
+        angle == 90 ? "90 rotate 0 -595 translate" : "-90 rotate -842 0 translate";
+    QByteArray program =
+        "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 595 842\n%%Orientation: Landscape\n"
+        "%%Pages: 1\n%%EndComments\n%%Page: 1 1\n" +
+        turn + "\n/Times-Roman findfont 12 scalefont setfont\n";
+    for (int line = 0; line < 30; ++line) {
+        program += "60 " + QByteArray::number(540 - 16 * line) +
+                   " moveto (A line of the report that runs across the wide page.) show\n";
+    }
+    return program + "showpage\n";
+}
+
+}  // namespace
+
 class ConverterTest : public QObject {
     Q_OBJECT
 private slots:
@@ -256,6 +280,135 @@ private slots:
         const Outcome result = Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"));
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(PdfPageCount(dir.filePath("out.pdf")), pages);
+    }
+
+    // Every font goes into the PDF, the standard ones too, so that it prints the same anywhere.
+    void everyFontIsEmbedded_data() {
+        QTest::addColumn<QByteArray>("program");
+        for (const QString& name :
+             QDir(QStringLiteral(SOURCE_DIR "/samples")).entryList(QDir::Files)) {
+            QTest::newRow(qPrintable(name)) << Sample(name);
+        }
+        QByteArray standard = "%!PS\n";
+        for (const char* font : {"Times-Roman", "Times-BoldItalic", "Helvetica-Oblique", "Courier",
+                                 "Symbol", "ZapfDingbats"}) {
+            standard += QByteArray("/") + font + " findfont 14 scalefont setfont 72 " +
+                        QByteArray::number(700 - 20 * standard.count('\n')) +
+                        " moveto (abc) show\n";
+        }
+        QTest::newRow("standard fonts") << standard + "showpage\n";
+    }
+    void everyFontIsEmbedded() {
+        QFETCH(QByteArray, program);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("in.ps"), program);
+        const Outcome result = Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.lines(), QStringList());
+        const QList<PdfFont> fonts = PdfFonts(dir.filePath("out.pdf"));
+        QVERIFY(!fonts.isEmpty());
+        for (const PdfFont& font : fonts) {
+            QVERIFY2(font.embedded, qPrintable(font.name + " is not embedded"));
+        }
+    }
+
+    // A font the machine lacks is replaced: the PDF is made, and the user is told once.
+    void missingFontIsToldOnce() {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("arial.ps");
+        WriteFile(input,
+                  "%!PS\n/ArialMT findfont 20 scalefont setfont 72 700 moveto (One) show "
+                  "showpage\n/ArialMT findfont 12 scalefont setfont 72 700 moveto (Two) show "
+                  "showpage\n");
+        const Outcome result = Convert(dir.filePath("arial.pdf"), input);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.lines(),
+                 QStringList("nconvert: " + input +
+                             ": warning: font ArialMT was not found; Helvetica was used instead"));
+        QCOMPARE(PdfPageCount(dir.filePath("arial.pdf")), 2);
+        const QList<PdfFont> fonts = PdfFonts(dir.filePath("arial.pdf"));
+        QCOMPARE(fonts.size(), 1);
+        QVERIFY(fonts[0].embedded);
+    }
+
+    // Only the count the header of a file that follows the comment conventions states.
+    void statedPageCountIsChecked_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QByteArray>("trailer");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("more stated")
+            << QByteArray("%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n") << 1 << QByteArray()
+            << "the file says it has 3 pages but 1 was converted";
+        QTest::newRow("fewer stated")
+            << QByteArray("%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n") << 2 << QByteArray()
+            << "the file says it has 1 page but 2 were converted";
+        QTest::newRow("CR line ends")
+            << QByteArray("%!PS-Adobe-3.0\r%%Pages: 4 1\r%%EndComments\r") << 2 << QByteArray()
+            << "the file says it has 4 pages but 2 were converted";
+        QTest::newRow("matching") << QByteArray("%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n") << 2
+                                  << QByteArray() << "";
+        QTest::newRow("at end") << QByteArray("%!PS-Adobe-3.0\n%%Pages: (atend)\n%%EndComments\n")
+                                << 2 << QByteArray("%%Trailer\n%%Pages: 5\n") << "";
+        QTest::newRow("first one counts")
+            << QByteArray("%!PS-Adobe-3.0\n%%Pages: 2\n%%Pages: 7\n%%EndComments\n") << 2
+            << QByteArray() << "";
+        QTest::newRow("after the header")
+            << QByteArray("%!PS-Adobe-3.0\n%%EndComments\n%%Pages: 3\n") << 1 << QByteArray() << "";
+        QTest::newRow("no conventions")
+            << QByteArray("%!PS\n%%Pages: 3\n") << 1 << QByteArray() << "";
+        QTest::newRow("EPS figure")
+            << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 595 842\n%%Pages: 0\n") << 1
+            << QByteArray() << "";
+    }
+    void statedPageCountIsChecked() {
+        QFETCH(QByteArray, header);
+        QFETCH(int, pages);
+        QFETCH(QByteArray, trailer);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("in.ps");
+        WriteFile(input, header + PostScriptPages(pages).mid(5) + trailer);
+        const Outcome result = Convert(dir.filePath("out.pdf"), input);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.lines(), warning.isEmpty()
+                                     ? QStringList()
+                                     : QStringList("nconvert: " + input + ": warning: " + warning));
+        QCOMPARE(PdfPageCount(dir.filePath("out.pdf")), pages);
+    }
+
+    // Page 1 as a viewer shows it: landscape documents wide, the rest as drawn.
+    void pagesShowTheRightWayUp_data() {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("landscape sample") << Sample("Landscape Timetable.ps") << true;
+        QTest::newRow("driver landscape") << LandscapeOnPortraitPaper(90) << true;
+        QTest::newRow("driver landscape turned right") << LandscapeOnPortraitPaper(-90) << true;
+        QTest::newRow("portrait sample") << Sample("Annual Report.ps") << false;
+        QTest::newRow("landscape paper")
+            << QByteArray(
+                   "%!PS\n<< /PageSize [842 595] >> setpagedevice /Helvetica findfont 20 "
+                   "scalefont setfont 72 500 moveto (Wide paper) show showpage\n")
+            << true;
+        // An axis label longer than the rest of the text must not turn the figure.
+        QTest::newRow("figure with an upright label")
+            << QByteArray(
+                   "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 300 200\n"
+                   "/Helvetica findfont 10 scalefont setfont 150 10 moveto (Year) show\n"
+                   "gsave 25 40 translate 90 rotate 0 0 moveto (Average temperature in "
+                   "degrees) show grestore 60 30 36 90 rectfill showpage\n")
+            << true;
+    }
+    void pagesShowTheRightWayUp() {
+        QFETCH(QByteArray, program);
+        QFETCH(bool, wide);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("in.ps"), program);
+        QCOMPARE(Convert(dir.filePath("out.pdf"), dir.filePath("in.ps")).exitCode, 0);
+        const QSize shown = FirstPageShownSize(dir.filePath("out.pdf"));
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2((shown.width() > shown.height()) == wide,
+                 qPrintable(QString("%1 x %2").arg(shown.width()).arg(shown.height())));
     }
 
     // With home/link -> ../real/sub, "home/link/.." is "real" to the system; so it must be to

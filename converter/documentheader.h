@@ -1,0 +1,17 @@
+#pragma once
+
+namespace nconvert {
+
+// What the comments at the top of a PostScript file say about the document.
+struct DocumentHeader {
+    // An EPS figure ("%!PS-Adobe-3.0 EPSF-3.0", or the binary EPS header).
+    bool encapsulated = false;
+    // The page count of the header's first "%%Pages: N" in a file that follows the comment
+    // conventions ("%!PS-Adobe-"); -1 when it states none or defers it with "(atend)".
+    int statedPages = -1;
+};
+
+// Reads the header comments of the file open at descriptor, without moving its offset.
+DocumentHeader ReadDocumentHeader(int descriptor);
+
+}  // namespace nconvert
