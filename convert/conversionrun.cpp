@@ -24,6 +24,24 @@ void Yield() {
     QCoreApplication::processEvents();
 }
 
+// The warnings nconvert gave for input, each on a line of its own as
+// "nconvert: INPUT: warning: text". The whole input is matched, so a path holding a line
+// break or the word "warning" cannot cut a warning short or pass for one.
+QStringList ConverterWarnings(const QString& errorOutput, const QString& input) {
+    const QString marker = QStringLiteral("nconvert: ") + input + QStringLiteral(": warning: ");
+    QStringList warnings;
+    for (qsizetype at = errorOutput.indexOf(marker); at >= 0;
+         at = errorOutput.indexOf(marker, at + 1)) {
+        if (at > 0 && errorOutput[at - 1] != u'\n') {
+            continue;
+        }
+        const qsizetype start = at + marker.size();
+        const qsizetype end = errorOutput.indexOf(u'\n', start);
+        warnings << errorOutput.mid(start, end < 0 ? -1 : end - start);
+    }
+    return warnings;
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(JobListModel& jobs, const OutputLocation& output, ProgressDisplay& bar,
@@ -140,9 +158,10 @@ void ConversionRun::runConverter(const Job& job, RunReport& report) {
         return;
     }
     QString errorLine;
+    QString errorOutput;
     const int exitCode = runner::RunAndWait(
         m_converterPath, jobplan::ConverterArguments(job.output, job.input), 0, &m_bar,
-        m_bar.text(), int(std::lround(m_bar.value())), m_jobs.count(), &errorLine);
+        m_bar.text(), int(std::lround(m_bar.value())), m_jobs.count(), &errorLine, &errorOutput);
     if (exitCode != 0 || !files::FileExists(job.output)) {
         QString reason = errorLine;
         if (reason.isEmpty()) {
@@ -152,6 +171,10 @@ void ConversionRun::runConverter(const Job& job, RunReport& report) {
         }
         report.failures.append({job.input, reason});
         return;
+    }
+    if (const QStringList warnings = ConverterWarnings(errorOutput, job.input);
+        !warnings.isEmpty()) {
+        report.warned.append({job.input, warnings});
     }
     const auto earlier = m_writtenBy.constFind(job.output);
     if (earlier != m_writtenBy.constEnd() && earlier.value() != job.input) {

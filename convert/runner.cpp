@@ -64,16 +64,16 @@ void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int
     Yield();
 }
 
-QString LastLine(const QByteArray& output) {
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    return QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
+QString LastLine(const QString& output) {
+    const QStringList lines = output.trimmed().split(u'\n');
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
 }  // namespace
 
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
                ProgressDisplay* bar, const QString& caption, int startValue, int jobCount,
-               QString* errorLine) {
+               QString* errorLine, QString* errorOutput) {
     // The style is kept for callers' sake; a console converter has no window to show.
     (void)NormalizeWindowStyle(windowStyle);
 
@@ -105,7 +105,11 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
     if (bar) {
         bar->setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
     }
-    const QString lastErrorLine = LastLine(process.readAllStandardError());
+    const QString allErrors = QString::fromLocal8Bit(process.readAllStandardError());
+    if (errorOutput) {
+        *errorOutput = allErrors;
+    }
+    const QString lastErrorLine = LastLine(allErrors);
     if (process.exitStatus() == QProcess::CrashExit) {
         if (errorLine) {
             *errorLine = lastErrorLine.isEmpty()

@@ -27,9 +27,10 @@ int StartFailureCode(int errorNumber);
 // Starts the program with its arguments (never through a shell), keeps the window alive while
 // it runs, polling about every 100 ms, animates the bar when one is given, and returns the
 // program's exit code. When errorLine is given it receives the last line the program wrote to
-// its error output, or a description of why it could not be started or stopped abnormally.
+// its error output, or a description of why it could not be started or stopped abnormally;
+// errorOutput, when given, receives all of that output.
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
                ProgressDisplay* bar, const QString& caption, int startValue, int jobCount,
-               QString* errorLine = nullptr);
+               QString* errorLine = nullptr, QString* errorOutput = nullptr);
 
 }  // namespace runner

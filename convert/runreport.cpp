@@ -7,6 +7,12 @@ QString RunReport::message() const {
                     .arg(failures.size())
                     .arg(jobCount);
     }
+    if (!warned.isEmpty()) {
+        text +=
+            warned.size() == 1
+                ? QStringLiteral("\r\r1 file was converted with warnings.")
+                : QStringLiteral("\r\r%1 files were converted with warnings.").arg(warned.size());
+    }
     if (!replacements.isEmpty()) {
         text +=
             replacements.size() == 1
@@ -27,6 +33,10 @@ QString RunReport::details() const {
     for (const FailedJob& failure : failures) {
         paragraphs
             << QStringLiteral("Not converted: %1\n    %2").arg(failure.input, failure.reason);
+    }
+    for (const WarnedJob& job : warned) {
+        paragraphs << QStringLiteral("Converted with warnings: %1\n    %2")
+                          .arg(job.input, job.warnings.join(QStringLiteral("\n    ")));
     }
     for (const Replacement& replacement : replacements) {
         paragraphs << QStringLiteral("Replaced: %1\n    first from %2\n    then from %3")

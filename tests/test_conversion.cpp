@@ -183,6 +183,51 @@ private slots:
         QCOMPARE(PdfPageCount(f.sources.filePath("good2.pdf")), 2);
     }
 
+    // A file converted with a warning counts as converted; the message says how many, and
+    // Details names each file with its warnings in plain words.
+    void warningsReachTheFinalMessage() {
+        RunFixture f;
+        f.addSource("plain.ps");
+        const QString arial =
+            f.addSource("arial.ps",
+                        "%!PS\n/ArialMT findfont 20 scalefont setfont 72 700 moveto (Hi) show "
+                        "showpage\n");
+        const QString short3 = f.addSource(
+            "short.ps", "%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n" + PostScriptPages(1).mid(5));
+        f.saveNextToSources();
+        f.press();
+        const auto& message = f.onlyMessage();
+        QCOMPARE(message.text, QString("Done.\r\r2 files were converted with warnings.\r\rShow "
+                                       "Details lists each file."));
+        QCOMPARE(message.icon, Desktop::Icon::Warning);
+        QCOMPARE(message.details,
+                 "Converted with warnings: " + arial +
+                     "\n    font ArialMT was not found; Helvetica was used instead\n\n"
+                     "Converted with warnings: " +
+                     short3 + "\n    the file says it has 3 pages but 1 was converted");
+        for (const char* pdf : {"plain.pdf", "arial.pdf", "short.pdf"}) {
+            QVERIFY(PdfPageCount(f.sources.filePath(pdf)) > 0);
+        }
+    }
+
+    void failuresAndWarningsAreBothTold() {
+        RunFixture f;
+        const QString bad = f.addSource("bad.ps", "%!PS\n/a { (unclosed\n");
+        const QString arial =
+            f.addSource("arial.ps",
+                        "%!PS\n/ArialMT findfont 20 scalefont setfont 72 700 moveto (Hi) show "
+                        "showpage\n");
+        f.saveNextToSources();
+        f.press();
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r1 of 2 files could not be converted.\r\r1 file was converted "
+                         "with warnings.\r\rShow Details lists each file."));
+        QVERIFY(f.onlyMessage().details.startsWith("Not converted: " + bad));
+        QVERIFY(f.onlyMessage().details.endsWith(
+            "Converted with warnings: " + arial +
+            "\n    font ArialMT was not found; Helvetica was used instead"));
+    }
+
     void sourcePdfIsNeverDestroyed() {
         RunFixture f;
         const QString source = f.addSource("report.pdf");
