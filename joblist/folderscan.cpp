@@ -150,9 +150,11 @@ QList<FileEntry> OpenableFiles(const QString& folder, const QString& pattern) {
     return matching;
 }
 
+// Every name that is valid text reaches the converter intact, whatever its script, so only
+// names that are not valid text (left out when listed) and over-long ones are skipped.
 bool KeepSubfolder(const QString& name) {
-    return name.size() < kMaxPathLength && !HasUnusualCharacters(name) && !name.contains(u'?') &&
-           name != QLatin1String(".") && name != QLatin1String("..");
+    return name.size() < kMaxPathLength && name != QLatin1String(".") &&
+           name != QLatin1String("..");
 }
 
 // The attributes and identity of a path that is a folder; nothing for anything else. One

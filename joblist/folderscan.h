@@ -25,9 +25,9 @@ bool WildcardMatches(QStringView pattern, QStringView name);
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 
 // Extends the folder list (every entry ending in "/") by all folders below its entries, level
-// by level, leaving out system folders, badly named or over-long ones, those that cannot be
-// listed and any folder met a second time (through a link): so links that loop end at once.
-// Lets the window's events run once per folder.
+// by level, leaving out system folders, names that are not valid text, over-long ones, those that
+// cannot be listed and any folder met a second time (through a link): so links that loop end at
+// once. Lets the window's events run once per folder.
 void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& reporter);
 
 // Appends every suitable file of the tree below start to the job list, folder by folder. With

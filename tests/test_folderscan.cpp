@@ -142,13 +142,21 @@ private slots:
         QCOMPARE(jobs.textOfRow(3), jobs.textOfRow(1));
     }
 
-    void namesOfTheCodePageAreKeptOthersSkippedWithTheirSubtree() {
+    // Every folder whose name is valid text is walked, in any script; only a name that is not
+    // valid text is left out, with everything below it.
+    void everyNameThatIsTextIsWalked() {
         QTemporaryDir dir;
-        MakeTree(dir.path(), {"Café naïve/x/", "Ωμέγα/inner/", "日本/", "it’s/", "what?/",
-                              "tab\tname/", "euro€/", "plain/"});
+        MakeTree(dir.path(), {"Café naïve/x/", "Ωμέγα/a.ps", "日本/b.ps", "😀/c.ps", "it’s/",
+                              "what?/", "tab\tname/", "plain/d.ps"});
+        const QByteArray notText = QFile::encodeName(dir.path()) + "/bad\xff";
+        QVERIFY(::mkdir(notText.constData(), 0755) == 0);
+        QVERIFY(::mkdir((notText + "/inner").constData(), 0755) == 0);
         RecordingReporter reporter;
         QCOMPARE(Relative(Walk(dir.path(), reporter), dir.path()),
-                 QStringList({"/", "/Café naïve/", "/plain/", "/Café naïve/x/"}));
+                 QStringList({"/", "/Café naïve/", "/it’s/", "/plain/", "/tab\tname/", "/what?/",
+                              "/Ωμέγα/", "/日本/", "/😀/", "/Café naïve/x/"}));
+        QCOMPARE(Relative(AddTree(dir.path(), "*.ps"), dir.path()),
+                 QStringList({"/plain/d.ps", "/Ωμέγα/a.ps", "/日本/b.ps", "/😀/c.ps"}));
     }
 
     void hasUnusualCharacters_data() {
