@@ -1,14 +1,75 @@
 #include "joblist/joblistview.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include "app/busystate.h"
 #include "app/guard.h"
 #include "joblist/joblistcommands.h"
+
+QString ElidedPath(const QString& path, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(path) <= width) {
+        return path;
+    }
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash);  // with its "/", when there is one
+    const int room = width - metrics.horizontalAdvance(name);
+    const QString ellipsis(QChar(0x2026));
+    if (slash <= 0 || room < metrics.horizontalAdvance(ellipsis)) {
+        return metrics.elidedText(path.mid(slash + 1), Qt::ElideMiddle, width);
+    }
+    return metrics.elidedText(path.left(slash), Qt::ElideMiddle, room) + name;
+}
+
+namespace {
+
+// Draws each row's path so that its file name stays in view, and shows the whole path as the
+// row's tool tip when it had to be shortened. Elsewhere the list's own tool tip shows.
+class PathDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) {
+            return false;
+        }
+        QStyleOptionViewItem row = option;
+        QStyledItemDelegate::initStyleOption(&row, index);
+        if (row.fontMetrics.horizontalAdvance(row.text) <= TextWidth(row)) {
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), row.text, view->viewport(), option.rect);
+        return true;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = ElidedPath(option->text, option->fontMetrics, TextWidth(*option));
+        option->textElideMode = Qt::ElideMiddle;
+    }
+
+private:
+    // The width the style gives the text of a row, inside its margins.
+    static int TextWidth(const QStyleOptionViewItem& option) {
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        const int margin =
+            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        return style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget).width() -
+               2 * margin;
+    }
+};
+
+}  // namespace
 
 JobListView::JobListView(BusyState& busy, QWidget* parent)
     : QTreeView(parent), m_busy(busy), m_screenPointer([] { return QCursor::pos(); }) {
@@ -28,7 +89,32 @@ JobListView::JobListView(BusyState& busy, QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
+    setItemDelegate(new PathDelegate(this));
     connect(this, &QAbstractItemView::pressed, this, [this] { ItemClick(); });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int, int, int width) {
+        if (!m_fittingColumn) {
+            m_chosenColumnWidth = width;
+            fitColumn();
+        }
+    });
+}
+
+void JobListView::fitColumn() {
+    if (m_model.columnCount() == 0) {
+        return;
+    }
+    const int width = std::max(m_chosenColumnWidth, viewport()->width());
+    if (columnWidth(0) != width) {
+        m_fittingColumn = true;
+        setColumnWidth(0, width);
+        m_fittingColumn = false;
+    }
+}
+
+// Called for every change of the list's room, a vertical scroll bar coming or going included.
+void JobListView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    fitColumn();
 }
 
 int JobListView::selectedPosition() const {
@@ -67,7 +153,23 @@ void JobListView::PushButton9_Click(ErrorReporter& reporter) {
     if (m_busy.isBusy()) {
         return;
     }
-    guard.run(100, [&] { m_model.clear(); });
+    guard.run(100, [&] {
+        m_model.clear();
+        horizontalScrollBar()->setValue(0);
+    });
+}
+
+void JobListView::MoveSelectedRow(int step) {
+    const int position = selectedPosition();
+    const int target = position + step;
+    if (position == 0 || target < 1 || target > m_model.count()) {
+        return;
+    }
+    const QString moving = m_model.textOfRow(position);
+    m_model.setTextOfRow(position, m_model.textOfRow(target));
+    m_model.setTextOfRow(target, moving);
+    selectPosition(target);
+    scrollTo(m_model.index(target - 1, 0));
 }
 
 QItemSelectionModel::SelectionFlags JobListView::selectionCommand(const QModelIndex& index,
@@ -86,6 +188,12 @@ void JobListView::keyPressEvent(QKeyEvent* event) {
     // Delete removes whatever modifiers come with it; other keys keep their ordinary meaning.
     if (event->key() == Qt::Key_Delete) {
         ListView1_KeyDown(kDeleteKeyCode);
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        MoveSelectedRow(event->key() == Qt::Key_Up ? -1 : 1);
         event->accept();
         return;
     }

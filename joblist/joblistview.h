@@ -8,6 +8,11 @@
 
 class BusyState;
 class ErrorReporter;
+class QFontMetrics;
+
+// A path shortened to fit a width while its file name stays whole: the folder part gives way
+// in the middle. A name too long by itself is shortened in its own middle.
+QString ElidedPath(const QString& path, const QFontMetrics& metrics, int width);
 
 // The job list control, "ListView1": shows the rows of its model in one column and takes them
 // out again by the Delete key, a double-click and "Clear List", never while the window is busy.
@@ -30,6 +35,9 @@ public:
     void ListView1_DblClick();
     // "Clear List".
     void PushButton9_Click(ErrorReporter& reporter);
+    // Ctrl+Up and Ctrl+Down: the selected row changes places with the row above or below, as
+    // dragging it there would.
+    void MoveSelectedRow(int step);
 
     // Reordering by dragging a row with the button held: each move over another row exchanges
     // the two rows' paths, and the list scrolls when the pointer is high or low on the screen.
@@ -52,6 +60,7 @@ signals:
     void filesDropped(const QStringList& paths);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,6 +74,9 @@ protected:
 
 private:
     void removeSelectedUnlessBusy();
+    // The column is as wide as the user (or start-up) made it, and never narrower than the
+    // list, so that it always fills the list's width.
+    void fitColumn();
     void scrollNear(int hoveredPosition);
 
     BusyState& m_busy;
@@ -73,4 +85,6 @@ private:
     std::function<QPoint()> m_screenPointer;
     bool m_dragging = false;
     QPersistentModelIndex m_draggedRow;
+    int m_chosenColumnWidth = 0;
+    bool m_fittingColumn = false;
 };

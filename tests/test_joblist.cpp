@@ -1,3 +1,6 @@
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include "app/busystate.h"
@@ -28,6 +31,12 @@ struct Fixture {
     BusyState busy;
     JobListView view;
 };
+
+// Lets a list lay out its rows and then show the scroll bars their new ranges ask for.
+void SettleLayout() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
 
 // The mouse button events a widget receives, in order.
 struct MouseEventRecorder : QObject {
@@ -172,6 +181,124 @@ private slots:
         f.view.PushButton9_Click(reporter);
         QCOMPARE(f.view.jobs().count(), 0);
         QVERIFY(reporter.reports.isEmpty());
+    }
+
+    // Ctrl+Up and Ctrl+Down carry the selected row along, as dragging it would; at either end
+    // nothing moves, and the plain arrows only move the selection.
+    void ctrlArrowsMoveTheSelectedRow_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("down") << 1 << QList<int>{Qt::Key_Down} << QStringList{"/b", "/a", "/c"}
+                              << 2;
+        QTest::newRow("up twice") << 3 << QList<int>{Qt::Key_Up, Qt::Key_Up}
+                                  << QStringList{"/c", "/a", "/b"} << 1;
+        QTest::newRow("up at the top")
+            << 1 << QList<int>{Qt::Key_Up} << QStringList{"/a", "/b", "/c"} << 1;
+        QTest::newRow("down at the end")
+            << 3 << QList<int>{Qt::Key_Down} << QStringList{"/a", "/b", "/c"} << 3;
+    }
+    void ctrlArrowsMoveTheSelectedRow() {
+        QFETCH(int, selected);
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, expected);
+        QFETCH(int, selectedAfter);
+        Fixture f({"/a", "/b", "/c"});
+        f.view.selectPosition(selected);
+        for (int key : keys) {
+            QTest::keyClick(&f.view, Qt::Key(key), Qt::ControlModifier);
+        }
+        QCOMPARE(f.rows(), expected);
+        QCOMPARE(f.view.selectedPosition(), selectedAfter);
+        QTest::keyClick(&f.view, Qt::Key_Up);
+        QCOMPARE(f.rows(), expected);
+    }
+
+    void elidedPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("width");  // in widths of "x"
+        QTest::addColumn<QString>("shownStart");
+        QTest::addColumn<QString>("shownEnd");
+        const QString longFolder = "/home/alex/Documents/Invoices/2024/Fourth quarter/Customers";
+        QTest::newRow("fits") << "/home/a.ps" << 40 << "/home/a.ps"
+                              << "/home/a.ps";
+        QTest::newRow("folder gives way") << longFolder + "/Northwind Traders.ps" << 40 << "/home/"
+                                          << "/Northwind Traders.ps";
+        QTest::newRow("name alone too long") << "/x/" + QString(60, u'n') + ".ps" << 20 << "nnn"
+                                             << ".ps";
+        QTest::newRow("no folder") << QString(60, u'n') + ".ps" << 20 << "nnn"
+                                   << ".ps";
+    }
+    void elidedPath() {
+        QFETCH(QString, path);
+        QFETCH(int, width);
+        QFETCH(QString, shownStart);
+        QFETCH(QString, shownEnd);
+        const QFontMetrics metrics(QApplication::font());
+        const int pixels = width * metrics.horizontalAdvance(u'x');
+        const QString shown = ElidedPath(path, metrics, pixels);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= pixels, qPrintable(shown));
+        QVERIFY2(shown.startsWith(shownStart) && shown.endsWith(shownEnd), qPrintable(shown));
+        QCOMPARE(shown.contains(QChar(0x2026)), shown != path);
+    }
+
+    // A row whose path does not fit shows it shortened with its name whole, and tells the whole
+    // path in its tool tip; a row that fits, and the space below the rows, show the list's own.
+    void longPathsKeepTheirNames() {
+        const QString longPath =
+            "/home/alex/Documents/Invoices/2024/Fourth quarter/Customers/Northwind/Invoice 1234.ps";
+        Fixture f({longPath, "/home/alex/a.ps"});
+        f.view.setToolTip("the list's tool tip");
+        f.view.resize(300, 200);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        // Drawn exactly as the shortened text would be.
+        const QRect firstRow = f.view.visualRect(f.view.jobs().index(0, 0));
+        const QImage drawn = f.view.viewport()->grab(firstRow).toImage();
+        const int textWidth =
+            firstRow.width() - 2 * (f.view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        const QString shortened = ElidedPath(longPath, f.view.fontMetrics(), textWidth);
+        QVERIFY(shortened.endsWith("/Invoice 1234.ps"));
+        f.view.jobs().setTextOfRow(1, shortened);
+        QCOMPARE(f.view.viewport()->grab(firstRow).toImage(), drawn);
+        f.view.jobs().setTextOfRow(1, longPath);
+
+        const auto toolTipAt = [&](QPoint inViewport) {
+            QHelpEvent help(QEvent::ToolTip, inViewport,
+                            f.view.viewport()->mapToGlobal(inViewport));
+            QApplication::sendEvent(f.view.viewport(), &help);
+            return QToolTip::text();
+        };
+        QCOMPARE(toolTipAt(f.centreOfRow(1)), longPath);
+        QCOMPARE(toolTipAt(f.centreOfRow(2)), QString("the list's tool tip"));
+        QCOMPARE(toolTipAt(QPoint(20, f.view.viewport()->height() - 5)),
+                 QString("the list's tool tip"));
+    }
+
+    // The column fills the list, grows when the user drags its divider right, and Clear List
+    // scrolls back to the start of the paths.
+    void columnFillsTheListAndClearScrollsBack() {
+        Fixture f({"/a.ps"});
+        f.view.setColumnWidth(0, 100);  // as start-up sets it, narrower than the list
+        QCOMPARE(f.view.columnWidth(0), f.view.viewport()->width());
+        QStringList many;
+        for (int i = 0; i < 40; ++i) {
+            many << QString("/f%1.ps").arg(i);
+        }
+        f.view.jobs().append(many);  // a vertical scroll bar takes room from the list
+        SettleLayout();
+        QVERIFY(f.view.verticalScrollBar()->isVisible());
+        QCOMPARE(f.view.columnWidth(0), f.view.viewport()->width());
+        QVERIFY(!f.view.horizontalScrollBar()->isVisible());
+
+        f.view.header()->resizeSection(0, 2000);  // the user drags the divider
+        QCOMPARE(f.view.columnWidth(0), 2000);
+        SettleLayout();
+        f.view.horizontalScrollBar()->setValue(f.view.horizontalScrollBar()->maximum());
+        QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+        RecordingReporter reporter;
+        f.view.PushButton9_Click(reporter);
+        QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
     }
 
     void overlappingOperationsStayBusyUntilTheLastEnds() {
