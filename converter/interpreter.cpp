@@ -169,7 +169,10 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
                               const InterpreterSettings& settings) {
     Session session;
     // Not quiet: the interpreter then names each font it substitutes, which becomes a warning.
-    Run({"nconvert", "-dSAFER", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-dEPSCrop",
+    Run({"nconvert", "-dSAFER", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+         // A page the document gives no size is A4 on every machine, whatever paper the
+         // system is set up for; an EPS figure's page is its bounding box.
+         "-sPAPERSIZE=a4", "-dEPSCrop",
          // A page whose text runs sideways (a landscape document drawn turned on portrait
          // paper) is shown turned, so that it reads upright. Not an EPS figure: there a long
          // vertical axis label would turn the whole figure on its side.

@@ -377,6 +377,16 @@ private slots:
         QCOMPARE(PdfPageCount(dir.filePath("out.pdf")), pages);
     }
 
+    // The machine's own paper setting does not change the PDF.
+    void pageWithoutASizeIsA4() {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("in.ps"), PostScriptPages(1));
+        QCOMPARE(
+            Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"), {"PAPERSIZE=letter"}).exitCode,
+            0);
+        QCOMPARE(FirstPageShownSize(dir.filePath("out.pdf")), QSize(83, 117));
+    }
+
     // Page 1 as a viewer shows it: landscape documents wide, the rest as drawn.
     void pagesShowTheRightWayUp_data() {
         QTest::addColumn<QByteArray>("program");
