@@ -26,10 +26,49 @@ QFont ArialBold(double pointSize) {
 
 namespace {
 
-void SetBackground(QWidget* widget, const QColor& colour) {
+// The light scheme the window is drawn in, whatever the desktop's theme: dark text on white,
+// and grey text for controls that take no input.
+QPalette DesignPalette() {
+    QPalette palette;
+    const auto set = [&palette](QPalette::ColorRole role, QColor colour) {
+        palette.setColor(role, colour);
+    };
+    set(QPalette::Window, Qt::white);
+    set(QPalette::Base, Qt::white);
+    set(QPalette::Button, Qt::white);
+    set(QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
+    set(QPalette::WindowText, Qt::black);
+    set(QPalette::Text, Qt::black);
+    set(QPalette::ButtonText, Qt::black);
+    set(QPalette::BrightText, Qt::white);
+    set(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
+    set(QPalette::Light, Qt::white);
+    set(QPalette::Midlight, QColor(0xe3, 0xe3, 0xe3));
+    set(QPalette::Mid, QColor(0xb8, 0xb8, 0xb8));
+    set(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
+    set(QPalette::Shadow, QColor(0x69, 0x69, 0x69));
+    set(QPalette::Highlight, QColor(0x00, 0x63, 0xb1));
+    set(QPalette::HighlightedText, Qt::white);
+    set(QPalette::Link, QColor(0x00, 0x00, 0xee));
+    set(QPalette::LinkVisited, QColor(0x55, 0x1a, 0x8b));
+    set(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+    set(QPalette::ToolTipText, Qt::black);
+    const QColor greyText(0x6d, 0x6d, 0x6d);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, greyText);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
+    return palette;
+}
+
+// A skinned background takes the desktop's button face, and the desktop's button text for the
+// captions drawn on it, so that they read under a dark theme too. Buttons keep their white.
+void SetBackground(QWidget* widget, const QPalette& desktop) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::Button, colour);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, desktop.color(group, QPalette::Button));
+        palette.setColor(group, QPalette::WindowText, desktop.color(group, QPalette::ButtonText));
+    }
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -37,25 +76,14 @@ void SetBackground(QWidget* widget, const QColor& colour) {
 }  // namespace
 
 void ApplyDesignAppearance(Form1& window) {
-    SetBackground(&window, Qt::white);
+    // The whole palette is set, so every control inherits all of it and a desktop theme,
+    // light or dark, changes no colour of the window.
+    window.setPalette(DesignPalette());
+    window.setAutoFillBackground(true);
     for (QPushButton* button : {window.PushButton1, window.PushButton2, window.PushButton4,
                                 window.PushButton7, window.PushButton9, window.PushButton10}) {
         button->setFont(ArialBold(11.25));
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::Button, Qt::white);
-        button->setPalette(palette);
     }
-    // Frames and option buttons show the window's white through their own background.
-    for (QWidget* plain : std::initializer_list<QWidget*>{window.Frame1, window.Frame2,
-                                                          window.Option1, window.Option2}) {
-        QPalette palette = plain->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        plain->setPalette(palette);
-    }
-    QPalette barPalette = window.ProgressBar1->palette();
-    barPalette.setColor(QPalette::Window, Qt::white);
-    barPalette.setColor(QPalette::Base, Qt::white);
-    window.ProgressBar1->setPalette(barPalette);
 }
 
 void ApplySkin(Form1& window, const QString& programFolder) {
@@ -64,12 +92,12 @@ void ApplySkin(Form1& window, const QString& programFolder) {
     if (!sheetInfo.isFile() || sheetInfo.isHidden()) {
         return;
     }
-    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    SetBackground(&window, buttonFace);
+    const QPalette desktop = QApplication::palette();
+    SetBackground(&window, desktop);
     for (QWidget* child : window.findChildren<QWidget*>()) {
         if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
             qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) {
-            SetBackground(child, buttonFace);
+            SetBackground(child, desktop);
         }
     }
     QFile sheet(sheetPath);
@@ -77,6 +105,8 @@ void ApplySkin(Form1& window, const QString& programFolder) {
         throw Failure(Failure::PermissionDenied,
                       QStringLiteral("%1: %2").arg(sheetPath, sheet.errorString()));
     }
+    // A style sheet draws the controls in the desktop's own palette: a skinned window follows
+    // the desktop's theme, light or dark, as a whole.
     window.setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }
 

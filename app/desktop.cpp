@@ -4,9 +4,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTime>
 
 QString TextForDisplay(const QString& text) {
@@ -66,6 +68,17 @@ QString QtDesktop::pickFolder(const QString& title, const QString& initialFolder
 
 bool QtDesktop::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+QString Desktop::desktopFolder() {
+    for (QStandardPaths::StandardLocation location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::HomeLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            return folder;
+        }
+    }
+    return {};
 }
 
 int QtDesktop::drawPercent() {

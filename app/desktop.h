@@ -25,6 +25,9 @@ public:
     // The chosen folder as the dialog gives it; empty when cancelled.
     virtual QString pickFolder(const QString& title, const QString& initialFolder) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
+    // The user's desktop folder as the XDG user dirs name it, or the home folder when that
+    // folder does not exist; empty when neither exists.
+    virtual QString desktopFolder();
     // A whole number from 1 to 100, drawn afresh.
     virtual int drawPercent() = 0;
     // Ends the program at once: nothing else runs, children are left to finish on their own.

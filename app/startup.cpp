@@ -1,12 +1,12 @@
 #include "app/startup.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
-#include <QStandardPaths>
+#include <QStyleFactory>
 
 #include "app/appearance.h"
 #include "app/apptitle.h"
@@ -14,6 +14,7 @@
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/settings.h"
+#include "joblist/joblistcommands.h"
 #include "joblist/joblistview.h"
 #include "joblist/samples.h"
 #include "shell/fileinfo.h"
@@ -60,13 +61,26 @@ QIcon ApplicationIcon() {
 
 }  // namespace
 
-QString DesktopDefault() {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty()) {
+QString DesktopDefault(Desktop& desktop) {
+    const QString folder = desktop.desktopFolder();
+    if (folder.isEmpty()) {
         throw Failure(Failure::InvalidArgument,
                       QStringLiteral("Invalid procedure call or argument"));
     }
-    return desktop + u'/';
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+void AddCommandLineItems(Form1& window, const QList<QByteArray>& arguments) {
+    window.jobListCommands().OLEDragDrop(JobListCommands::CommandLinePaths(arguments));
+}
+
+void PrepareApplication() {
+    // One style everywhere, so the progress bar shows its text on the bar itself.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The window class and the Wayland application id name the desktop entry, so that docks
+    // and task bars show the window with its launcher and icon.
+    QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
 }
 
 void RunStartup(Form1& window) {
@@ -92,7 +106,7 @@ void RunStartup(Form1& window) {
     guard.run(134, [&] { window.ListView1->setColumnWidth(0, TwipsToPixels(7000)); });
 
     guard.run(136, [&] {
-        const QString desktopDefault = DesktopDefault();
+        const QString desktopDefault = DesktopDefault(window.desktop());
         window.Text1->setText(
             settings::ReadSetting(QStringLiteral("Output Folder"), desktopDefault));
     });

@@ -1,9 +1,12 @@
 #include "joblist/joblistcommands.h"
 
+#include <unistd.h>
 #include <QFile>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "app/apptitle.h"
@@ -30,7 +33,7 @@ void JobListCommands::PushButton1_Click() {
     guard.run(112, [&] {
         picked = m_desktop.pickOpenFiles(
             QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"),
-            QStringLiteral("PS Files (*.ps)"));
+            QString::fromLatin1(kAddFilesFilter));
     });
     if (guard.test(114, [&] { return picked.isEmpty(); })) {
         return;
@@ -94,20 +97,29 @@ bool IsThisMachine(const QString& host) {
            host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
-// The path of the local file a dropped address names, or nothing. A file on another host is
-// not local (read as a path it would name some other local file). A name holding NUL, or
-// bytes that are not valid text, would also reach another file once turned into a path.
-std::optional<QString> LocalFilePath(const QUrl& url) {
-    if (!url.isLocalFile() || !IsThisMachine(url.host())) {
-        return std::nullopt;
-    }
-    const QByteArray native =
-        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+// The text of a path given as the system's bytes, or nothing. A name holding NUL, or bytes
+// that are not valid text, would name another file once turned into text and back.
+std::optional<QString> PathFromNative(const QByteArray& native) {
     const QString path = QFile::decodeName(native);
     if (native.isEmpty() || native.contains('\0') || QFile::encodeName(path) != native) {
         return std::nullopt;
     }
     return path;
+}
+
+// The path of the local file a dropped address names, or nothing. A file on another host is
+// not local (read as a path it would name some other local file).
+std::optional<QString> LocalFilePath(const QUrl& url) {
+    if (!url.isLocalFile() || !IsThisMachine(url.host())) {
+        return std::nullopt;
+    }
+    return PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+// The current folder as the system's bytes; empty when it cannot be told.
+QByteArray CurrentFolder() {
+    const std::unique_ptr<char, decltype(&std::free)> folder(::get_current_dir_name(), &std::free);
+    return folder ? QByteArray(folder.get()) : QByteArray();
 }
 
 }  // namespace
@@ -119,6 +131,26 @@ QStringList JobListCommands::DroppedPaths(const QMimeData& data) {
     }
     for (const QUrl& url : data.urls()) {
         if (const std::optional<QString> path = LocalFilePath(url)) {
+            paths << *path;
+        }
+    }
+    return paths;
+}
+
+QStringList JobListCommands::CommandLinePaths(const QList<QByteArray>& arguments) {
+    QByteArray here = CurrentFolder();
+    if (!here.endsWith('/')) {
+        here += '/';
+    }
+    QStringList paths;
+    for (const QByteArray& argument : arguments) {
+        if (argument.isEmpty()) {
+            continue;
+        }
+        // A relative name is taken from the current folder as the system takes it: ".." after
+        // a link leads where the link's target leads, so nothing is shortened here.
+        const QByteArray native = argument.startsWith('/') ? argument : here + argument;
+        if (const std::optional<QString> path = PathFromNative(native)) {
             paths << *path;
         }
     }

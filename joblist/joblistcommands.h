@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -7,6 +9,10 @@ class BusyState;
 class Desktop;
 class JobListModel;
 class QMimeData;
+
+// The open-file dialog's choices of file type; PostScript files are shown first.
+inline constexpr char kAddFilesFilter[] =
+    "PS Files (*.ps);;EPS Files (*.eps);;PostScript Files (*.ps *.eps);;All Files (*)";
 
 // The commands that fill the job list: the open-file dialog, a folder tree by extension,
 // dropped files and folders, and the bundled samples.
@@ -29,6 +35,9 @@ public:
     // The dropped paths, in order: files as given, folders with every file of their tree.
     void OLEDragDrop(const QStringList& droppedPaths);
     static QStringList DroppedPaths(const QMimeData& data);
+    // The paths that command-line arguments name, as dropped paths: relative ones taken from
+    // the current folder, those that are empty or not valid text left out.
+    static QStringList CommandLinePaths(const QList<QByteArray>& arguments);
 
 private:
     JobListModel& m_jobs;

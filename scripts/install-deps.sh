@@ -11,6 +11,7 @@ packages=(
     libgs-dev ghostscript
     poppler-utils xvfb xauth imagemagick xdotool
     dpkg-dev file desktop-file-utils appstream
+    qt6ct qt6-gtk-platformtheme  # the dark desktop themes the window is tested under
     clang-format
 )
 

@@ -27,8 +27,13 @@ for size in 32 48 128 256; do
     [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $size"
 done
 [ "$(ls "$tree/lib/brindlewick/Samples" | wc -l)" -ge 5 ] || fail "samples missing"
-desktop-file-validate "$tree/share/applications/com.quorvane.Brindlewick.desktop"
-grep -q '^MimeType=' "$tree/share/applications/com.quorvane.Brindlewick.desktop" && fail "desktop entry claims file types"
+entry="$tree/share/applications/com.quorvane.Brindlewick.desktop"
+desktop-file-validate "$entry"
+# "Open With" in a file manager hands the picked files and folders to the program.
+grep -qx 'Exec=brindlewick %F' "$entry" || fail "desktop entry does not pass the files"
+grep -qx 'MimeType=application/postscript;image/x-eps;' "$entry" || fail "desktop entry file types"
+window_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$window_class" ] || fail "desktop entry names no window class"
 appstreamcli validate --no-net "$tree/share/metainfo/com.quorvane.Brindlewick.metainfo.xml"
 
 echo "== Debian package"
@@ -47,12 +52,19 @@ echo "== the installed program, in a real X server"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TEMP="$work/temp"
 mkdir -p "$HOME" "$TEMP"
 samples="$root/usr/lib/brindlewick/Samples"
+# A folder named on the command line, relative to the folder the program starts in, as a
+# file manager's "Open With" passes it.
+mkdir -p "$work/start/Letters"
+cp "$samples/Figure.eps" "$work/start/Letters/Letter to Bea.eps"
 cat > "$work/session.sh" <<SESSION
 set -euo pipefail
 unset QT_QPA_PLATFORM
-"$root/usr/bin/brindlewick" &
+cd "$work/start"
+"$root/usr/bin/brindlewick" Letters &
 echo \$! > "$work/pid"
-window=\$(xdotool search --sync --onlyvisible --name '^Brindlewick\$' | head -n 1)
+# The window carries the class its desktop entry names, so docks pair the two.
+window=\$(xdotool search --sync --onlyvisible --class '^$window_class\$' | head -n 1)
+[ "\$(xdotool getwindowname "\$window")" = Brindlewick ]
 sleep 1
 click() { xdotool mousemove --window "\$window" "\$1" "\$2" click 1; sleep 0.5; }
 click 40 349     # "Save results in folder of original file"
@@ -76,5 +88,6 @@ for sample in "$samples"/*.ps "$samples"/*.eps; do
     pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
     [ "${pages:-0}" -ge 1 ] || fail "$(basename "$pdf") has no pages"
 done
+[ -f "$work/start/Letters/Letter to Bea.pdf" ] || fail "the folder named on the command line was not converted"
 [ ! -e "$TEMP/nconvert.exe" ] || fail "the converter was left in TEMP"
 echo "1 passed, 0 failed"

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <QStandardPaths>
 #include <QStringList>
 #include <functional>
 
@@ -44,6 +45,7 @@ public:
         openedUrls << url;
         return openUrlSucceeds;
     }
+    QString desktopFolder() override { return desktopFolderAnswer; }
     int drawPercent() override { return draw; }
     void endProgram() override { ++endProgramCalls; }
 
@@ -66,6 +68,7 @@ public:
     QQueue<QString> folderAnswers;
     QList<QUrl> openedUrls;
     bool openUrlSucceeds = true;
+    QString desktopFolderAnswer = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     int draw = 50;
     int endProgramCalls = 0;
 };

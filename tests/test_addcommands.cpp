@@ -1,9 +1,11 @@
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtTest>
 
 #include "app/settings.h"
+#include "app/startup.h"
 #include "joblist/joblistcommands.h"
 #include "joblist/joblistview.h"
 #include "joblist/samples.h"
@@ -68,7 +70,9 @@ private slots:
         }
         QCOMPARE(
             f.desktop.fileDialogs.first(),
-            QString("Add File(s) - Hold Ctrl or Shift to select multiple files|PS Files (*.ps)"));
+            QString(
+                "Add File(s) - Hold Ctrl or Shift to select multiple files|PS Files (*.ps);;EPS "
+                "Files (*.eps);;PostScript Files (*.ps *.eps);;All Files (*)"));
         // Files picked from several folders each keep their own folder.
         QCOMPARE(Rows(window),
                  QStringList({"/data/one file.ps", "/ps/a.ps", "/ps/b.ps", "/ps/c.ps", "/a.ps",
@@ -145,6 +149,32 @@ private slots:
         QCOMPARE(Rows(window), QStringList({t + "/report.txt", t + "/A/x.ps", t + "/A/sub/y.txt",
                                             t + "/~lock.ps", t + "/B/z.ps", t + "/report.txt"}));
         QVERIFY(!WindowFixture::isStored("LastFolder"));
+    }
+
+    // Files and folders named on the command line join the list as a drop adds them: files as
+    // they are, folders with their tree; a relative name is taken from the current folder as
+    // the system takes it, so ".." after a link to a folder leads into the link's target.
+    void commandLineItemsJoinAsADrop() {
+        QTemporaryDir tree;
+        MakeFiles(tree.path(), {"A/x.ps", "A/~skip.ps", "A/sub/y.txt", "report.txt", "real/b.ps",
+                                "real/inner/c.ps"});
+        QVERIFY(QFile::link(tree.filePath("real/inner"), tree.filePath("jump")));
+        const QString t = tree.path();
+        const QString before = QDir::currentPath();
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(t));
+        WindowFixture f;
+        Form1& window = f.start();
+        AddCommandLineItems(window, {"report.txt", QFile::encodeName(t + "/A"), "", "bad\xff.ps",
+                                     "jump/../b.ps", "./A/x.ps"});
+        QCOMPARE(Rows(window), QStringList({t + "/report.txt", t + "/A/x.ps", t + "/A/sub/y.txt",
+                                            t + "/jump/../b.ps", t + "/./A/x.ps"}));
+        QVERIFY(QFileInfo(Rows(window)[3]).isFile());  // real/b.ps, reached through the link
+        QVERIFY(f.desktop.messages.isEmpty());
+
+        WindowFixture none;
+        AddCommandLineItems(none.start(), {});
+        QCOMPARE(Rows(*none.window), QStringList());
     }
 
     // Only names of local files are taken: no NUL (the system would cut the name there and
@@ -306,6 +336,22 @@ private slots:
                          "sample files are "
                          "stored (so that you can view them before working with them)?"));
         QCOMPARE(f.desktop.openedUrls, QList<QUrl>({QUrl::fromLocalFile(samplesFolder)}));
+    }
+
+    // With no program to show folders, "Yes" tells the user so and names the folder.
+    void sampleFolderThatCannotBeOpened() {
+        WindowFixture f;
+        MakeFiles(f.programFolder.path(), {"Samples/a.ps"});
+        Form1& window = f.start();
+        f.desktop.openUrlSucceeds = false;
+        f.desktop.yesNoAnswers << true;
+        QTest::mouseClick(window.PushButton10, Qt::LeftButton);
+        QCOMPARE(f.desktop.openedUrls.size(), 1);
+        QCOMPARE(f.desktop.messages.size(), 1);
+        QCOMPARE(f.desktop.messages[0].title, QString("Brindlewick"));
+        QVERIFY(f.desktop.messages[0].text.contains("could not be opened"));
+        QVERIFY(f.desktop.messages[0].text.contains("\r" + f.programFolder.path() + "/Samples\r"));
+        QCOMPARE(Rows(window), QStringList({f.programFolder.path() + "/Samples/a.ps"}));
     }
 
     void storedSampleListIsNotRebuilt() {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -96,6 +97,49 @@ private slots:
         QCOMPARE(PickFolder(desktop, "Please select folder:", dir.filePath("missing")), QString());
     }
 
+    // The desktop folder the XDG user dirs name, or the home folder when it does not exist.
+    void desktopFolder_data() {
+        QTest::addColumn<QString>("userDirs");     // the line of user-dirs.dirs, if any
+        QTest::addColumn<QStringList>("folders");  // made below the home folder
+        QTest::addColumn<QString>("expected");     // below the home folder; "-" for none
+        QTest::newRow("Desktop") << "" << QStringList{"Desktop"} << "/Desktop";
+        QTest::newRow("renamed") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\""
+                                 << QStringList{"Desktop", "Schreibtisch"} << "/Schreibtisch";
+        QTest::newRow("no Desktop folder") << "" << QStringList{} << "";
+        QTest::newRow("renamed, missing")
+            << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"" << QStringList{"Desktop"} << "";
+        QTest::newRow("no home folder") << "" << QStringList{} << "-";
+    }
+    void desktopFolder() {
+        QFETCH(QString, userDirs);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, expected);
+        QTemporaryDir sandbox;
+        const QString home = sandbox.filePath(expected == "-" ? "gone" : "alex");
+        const QString config = sandbox.filePath("config");
+        QDir().mkpath(config);
+        if (expected != "-") {
+            QDir().mkpath(home);
+        }
+        for (const QString& folder : folders) {
+            QDir().mkpath(home + u'/' + folder);
+        }
+        if (!userDirs.isEmpty()) {
+            QFile file(config + "/user-dirs.dirs");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(userDirs.toUtf8() + "\n");
+        }
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        QtDesktop desktop;
+        QCOMPARE(desktop.desktopFolder(), expected == "-" ? QString() : home + expected);
+    }
+
     void openFileDialogReturnsFullPaths() {
         QTemporaryDir dir;
         for (const char* name : {"a.ps", "b.ps", "c.txt"}) {
@@ -103,16 +147,20 @@ private slots:
         }
         QtDesktop desktop;
         QStringList filters;
+        QString selectedFilter;
         WhenShown<QFileDialog>([&](QFileDialog* dialog) {
             filters = dialog->nameFilters();
+            selectedFilter = dialog->selectedNameFilter();
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
             dialog->setDirectory(dir.path());
             // As typed into the name box when picking two files.
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.ps\" \"b.ps\"");
             static_cast<QDialog*>(dialog)->accept();
         });
-        const QStringList picked = desktop.pickOpenFiles("Add File(s)", "PS Files (*.ps)");
-        QCOMPARE(filters, QStringList({"PS Files (*.ps)"}));
+        const QStringList picked = desktop.pickOpenFiles("Add File(s)", kAddFilesFilter);
+        QCOMPARE(filters, QStringList({"PS Files (*.ps)", "EPS Files (*.eps)",
+                                       "PostScript Files (*.ps *.eps)", "All Files (*)"}));
+        QCOMPARE(selectedFilter, QString("PS Files (*.ps)"));
         QCOMPARE(picked, QStringList({dir.filePath("a.ps"), dir.filePath("b.ps")}));
     }
 

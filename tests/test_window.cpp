@@ -1,14 +1,18 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStyleFactory>
 #include <QtTest>
 
 #include "app/appearance.h"
 #include "app/apptitle.h"
 #include "app/layout.h"
+#include "app/startup.h"
 #include "convert/outputlocation.h"
 #include "convert/progressbar.h"
 #include "joblist/joblistview.h"
@@ -25,6 +29,114 @@ void MoveOver(QWidget* widget) {
 
 QString DesktopWithSlash() {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + u'/';
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines define it: 1 for
+// equal colours, 21 for black on white; text reads well from 4.5 on.
+double Contrast(QColor a, QColor b) {
+    const auto luminance = [](QColor colour) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+constexpr double kReadable = 4.5;
+
+// How a text reads where it is drawn: the strongest contrast between a pixel of a picture
+// with the text and the same pixel of one without it, which is the contrast of the text's
+// strokes on their background (1 when the text does not show at all).
+double TextContrast(const QImage& with, const QImage& without) {
+    double strongest = 1;
+    for (int y = 0; y < std::min(with.height(), without.height()); ++y) {
+        for (int x = 0; x < std::min(with.width(), without.width()); ++x) {
+            strongest =
+                std::max(strongest, Contrast(with.pixelColor(x, y), without.pixelColor(x, y)));
+        }
+    }
+    return strongest;
+}
+
+// The same, for a control drawn with its text blanked and put back.
+double TextContrast(QWidget* control, const std::function<void(bool)>& showText) {
+    showText(false);
+    const QImage without = control->grab().toImage();
+    showText(true);
+    return TextContrast(control->grab().toImage(), without);
+}
+
+// Every text of the window, with how well it reads: captions, buttons, the folder box, the
+// list's header and rows (a plain and a selected one) and the bar's text on its empty and its
+// filled part.
+QList<QPair<QString, double>> ReadWindow(Form1& window) {
+    QList<QPair<QString, double>> readings;
+    const auto read = [&](const QString& what, QWidget* control,
+                          const std::function<void(bool)>& showText) {
+        readings.append({what, TextContrast(control, showText)});
+    };
+    read("Frame1 caption", window.Frame1,
+         [&](bool on) { window.Frame1->setTitle(on ? "Save Option" : ""); });
+    const QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) {
+        const QString caption = button->text();
+        read(button->objectName(), button, [=](bool on) { button->setText(on ? caption : ""); });
+    }
+    read("Text1", window.Text1,
+         [&](bool on) { window.Text1->setText(on ? "/home/alex/Desktop/" : ""); });
+
+    JobListView* list = window.ListView1;
+    list->jobs().append(QStringList{"/home/alex/Documents/a.ps", "/home/alex/Documents/b.ps"});
+    list->selectPosition(2);
+    for (int row : {1, 2}) {
+        const QString path = list->jobs().textOfRow(row);
+        read(row == 2 ? "selected row" : "row", list->viewport(),
+             [=](bool on) { list->jobs().setTextOfRow(row, on ? path : ""); });
+    }
+    // The header's caption is fixed at start-up: a twin list without one shows the blank.
+    JobListView twin(window.busy(), &window);
+    twin.setGeometry(list->geometry());
+    twin.jobs().addColumn("");
+    twin.setColumnWidth(0, list->columnWidth(0));
+    twin.show();
+    readings.append({"list header", TextContrast(list->header()->grab().toImage(),
+                                                 twin.header()->grab().toImage())});
+
+    CaptionProgressBar* bar = window.ProgressBar1;
+    for (int value : {0, 100}) {
+        bar->setValue(value);
+        read(value == 0 ? "bar text" : "bar text on its filled part", bar,
+             [=](bool on) { bar->setText(on ? "Processing: Annual Report.ps" : ""); });
+    }
+    return readings;
+}
+
+QPalette DarkPalette() {
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    return dark;
+}
+
+// Child mode: start the window under whatever desktop theme the environment names and print
+// the theme's window colour, then each text and its contrast.
+const char kReadWindowMode[] = "--read-window";
+int ReadWindowUnderTheme(int argc, char** argv) {
+    QApplication application(argc, argv);
+    PrepareApplication();
+    std::printf("theme window %s\n",
+                qPrintable(QApplication::palette().color(QPalette::Window).name()));
+    WindowFixture f;
+    for (const auto& [what, contrast] : ReadWindow(f.start())) {
+        std::printf("%s=%.2f\n", qPrintable(what), contrast);
+    }
+    return 0;
 }
 }  // namespace
 
@@ -115,13 +227,42 @@ private slots:
         QCOMPARE(window.ListView1->jobs().columnCount(), 1);
         QCOMPARE(window.ListView1->jobs().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QString("PS File(s)"));
-        QCOMPARE(window.ListView1->header()->sectionSize(0), 467);
+        // Set to 7000 twips (467 pixels), the column fills the list's width.
+        QCOMPARE(window.ListView1->header()->sectionSize(0),
+                 std::max(467, window.ListView1->viewport()->width()));
         QCOMPARE(window.Text1->text(), DesktopWithSlash());
         QCOMPARE(WindowFixture::storedValue("Output Folder"), DesktopWithSlash());
         QVERIFY(window.Option1->isChecked());
         QVERIFY(!window.Option2->isChecked());
         QVERIFY(window.Frame2->isEnabled());
         QVERIFY(f.desktop.openedUrls.isEmpty());
+    }
+
+    // The first start offers the desktop folder, or the home folder where there is none; with
+    // neither, start-up reports it and leaves the box empty.
+    void desktopDefault_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("desktop") << "/home/alex/Desktop"
+                                 << "/home/alex/Desktop/";
+        QTest::newRow("home as the root") << "/"
+                                          << "/";
+        QTest::newRow("none") << ""
+                              << "";
+    }
+    void desktopDefault() {
+        QFETCH(QString, folder);
+        QFETCH(QString, text);
+        WindowFixture f;
+        f.desktop.desktopFolderAnswer = folder;
+        Form1& window = f.start();
+        QCOMPARE(window.Text1->text(), text);
+        const QStringList reports = f.desktop.reports();
+        QCOMPARE(reports.size(), folder.isEmpty() ? 1 : 0);
+        if (folder.isEmpty()) {
+            QVERIFY(reports[0].contains("Form_Load at line 136\r"));
+            QVERIFY(!WindowFixture::isStored("Output Folder"));
+        }
     }
 
     void storedChoicesAreRestored() {
@@ -336,6 +477,98 @@ private slots:
         QCOMPARE(DeriveApplicationTitle(title), expected);
     }
 
+    // The window keeps its white look under any desktop theme, so every text on it stays dark:
+    // under a light and a dark theme, with the skin, and when the theme changes while it is open.
+    void textsReadUnderLightAndDarkThemes_data() {
+        QTest::addColumn<QPalette>("theme");
+        QTest::addColumn<QPalette>("switchedTo");
+        QTest::addColumn<bool>("skinned");
+        const QPalette light = QApplication::style()->standardPalette();
+        QTest::newRow("light") << light << DarkPalette() << false;
+        QTest::newRow("dark") << DarkPalette() << light << false;
+        QTest::newRow("dark, skinned") << DarkPalette() << light << true;
+    }
+    void textsReadUnderLightAndDarkThemes() {
+        QFETCH(QPalette, theme);
+        QFETCH(QPalette, switchedTo);
+        QFETCH(bool, skinned);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QApplication::setPalette(theme);
+        WindowFixture f;
+        if (skinned) {
+            QDir(f.programFolder.path()).mkdir("x");
+            testsupport::WriteFile(f.programFolder.filePath("x/o.cjs"),
+                                   "QPushButton { padding: 2px; }");
+        }
+        Form1& window = f.start();
+        for (const QPalette& palette : {theme, switchedTo}) {
+            QApplication::setPalette(palette);
+            for (const auto& [what, contrast] : ReadWindow(window)) {
+                QVERIFY2(contrast >= kReadable,
+                         qPrintable(QString("%1 reads at %2:1").arg(what).arg(contrast)));
+            }
+        }
+    }
+
+    // The same under the desktop's own dark themes, each loaded as the program loads it: qt6ct
+    // with its darker scheme, and the GTK theme (which needs a real X server) in Adwaita dark.
+    void textsReadUnderDesktopThemes_data() {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<bool>("needsX");
+        QTest::newRow("qt6ct, darker") << QStringList{"QT_QPA_PLATFORMTHEME=qt6ct"} << false;
+        QTest::newRow("GTK, Adwaita dark")
+            << QStringList{"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita:dark"} << true;
+    }
+    void textsReadUnderDesktopThemes() {
+        QFETCH(QStringList, environment);
+        QFETCH(bool, needsX);
+        QTemporaryDir config;
+        QDir(config.path()).mkdir("qt6ct");
+        testsupport::WriteFile(config.filePath("qt6ct/qt6ct.conf"),
+                               "[Appearance]\ncustom_palette=true\n"
+                               "color_scheme_path=/usr/share/qt6ct/colors/darker.conf\n");
+        QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+        settings.insert("XDG_CONFIG_HOME", config.path());
+        // The theme libraries keep what they allocate until the process ends.
+        settings.insert("ASAN_OPTIONS", "detect_leaks=0");
+        for (const QString& setting : environment) {
+            settings.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        }
+        QProcess child;
+        const QStringList readWindow{QCoreApplication::applicationFilePath(), kReadWindowMode};
+        if (needsX) {
+            settings.remove("QT_QPA_PLATFORM");
+            child.setProcessEnvironment(settings);
+            child.start("xvfb-run", QStringList{"-a", "-s", "-screen 0 1024x768x24"} + readWindow);
+        } else {
+            child.setProcessEnvironment(settings);
+            child.start(readWindow[0], readWindow.mid(1));
+        }
+        QVERIFY(child.waitForFinished(-1));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QStringList lines =
+            QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QColor themeWindow(lines.takeFirst().section(u' ', 2));
+        QVERIFY2(themeWindow.isValid() && themeWindow.lightness() < 100,
+                 qPrintable("the dark theme did not load: its window is " + themeWindow.name()));
+        QVERIFY(lines.size() > 10);
+        for (const QString& line : std::as_const(lines)) {
+            QVERIFY2(line.section(u'=', 1).toDouble() >= kReadable, qPrintable(line));
+        }
+    }
+
+    // Docks and task bars pair the window with its launcher by the desktop entry's id and by
+    // the window class the entry names.
+    void windowNamesItsDesktopEntry() {
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("com.quorvane.Brindlewick"));
+        const QString entry = QString::fromUtf8(
+            testsupport::ReadFile(SOURCE_DIR "/share/com.quorvane.Brindlewick.desktop"));
+        QVERIFY(entry.contains("\nStartupWMClass=" + QCoreApplication::applicationName() + "\n"));
+    }
+
     void closingEndsTheProgram() {
         WindowFixture f;
         Form1& window = f.start();
@@ -344,5 +577,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowTest)
+int main(int argc, char** argv) {
+    if (argc == 2 && qstrcmp(argv[1], kReadWindowMode) == 0) {
+        return ReadWindowUnderTheme(argc, argv);
+    }
+    QApplication application(argc, argv);
+    PrepareApplication();
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_window.moc"
