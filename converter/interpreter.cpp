@@ -22,7 +22,7 @@ struct CapturedOutput {
     std::string text;
     static constexpr size_t kLimit = 64 * 1024;
     // Where in text the input's run began; what comes before is the interpreter's start-up.
-    size_t inputStart = 0;
+    size_t inputStart = std::string::npos;
     bool readingInput = false;
     // The line each stream (output, errors) is in the middle of.
     std::string partialLines[2];
