@@ -4,9 +4,12 @@
 #include <ghostscript/ierrors.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "interpreterpaths.h"
+#include "pdfdevice.h"
 #include "warnings.h"
 
 namespace nconvert {
@@ -109,46 +112,119 @@ std::string DescribeFailure(const CapturedOutput& output, int code) {
     return "the interpreter stopped with code " + std::to_string(code);
 }
 
-// One run of the interpreter from start to end, with what it printed and the pages it output.
+// One interpreter from start to end, with what it printed and the pages it output.
 struct Session {
+    void* instance = nullptr;
     bool started = false;
     int code = 0;
     int pageCount = -1;
     CapturedOutput output;
+    // What it was started with.
+    long memoryMegabytes = 0;
+    std::string temporaryFolder;
 };
 
-// Starts the interpreter with arguments, which name no file, then runs inputFile in it. The
-// file is handed over on its own, never as an argument, so no name can pass for an option.
-void Run(std::vector<std::string> arguments, const std::string& inputFile, Session& session) {
-    void* instance = nullptr;
-    if (gsapi_new_instance(&instance, nullptr) < 0) {
-        return;
-    }
-    session.started = true;
-    gsapi_set_stdio_with_handle(instance, ReadNothing, CaptureOutput, CaptureErrors,
-                                &session.output);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    int code = gsapi_init_with_args(instance, static_cast<int>(argv.size()), argv.data());
-    if (code == 0) {
-        session.output.BeginInput();
-        int exitCode = 0;
-        code = gsapi_run_file(instance, inputFile.c_str(), 0, &exitCode);
-    }
+// The interpreter this process started, ready for a conversion; copied with the process.
+Session* startedSession = nullptr;
+
+// Ends the interpreter, the run that ended with code having come first.
+void End(Session& session, int code) {
     // Read before the device is closed: a PDF of no pages still gets a blank one then.
     int pages = 0;
-    if (gsapi_get_param(instance, "PageCount", &pages, gs_spt_int) >= 0) {
+    if (gsapi_get_param(session.instance, "PageCount", &pages, gs_spt_int) >= 0) {
         session.pageCount = pages;
     }
-    const int exitCode = gsapi_exit(instance);
+    const int exitCode = gsapi_exit(session.instance);
     session.output.EndInput();
     if (code == gs_error_Quit) {
         code = 0;
     }
     session.code = code == 0 ? exitCode : code;
-    gsapi_delete_instance(instance);
+    gsapi_delete_instance(session.instance);
+    session.instance = nullptr;
+}
+
+// Starts the interpreter with arguments, which name no file. When it cannot start, the
+// session says why and holds no interpreter.
+void Start(std::vector<std::string> arguments, Session& session) {
+    if (gsapi_new_instance(&session.instance, nullptr) < 0) {
+        session.instance = nullptr;
+        return;
+    }
+    session.started = true;
+    gsapi_set_stdio_with_handle(session.instance, ReadNothing, CaptureOutput, CaptureErrors,
+                                &session.output);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    const int code =
+        gsapi_init_with_args(session.instance, static_cast<int>(argv.size()), argv.data());
+    if (code != 0) {
+        End(session, code);
+    }
+}
+
+// Runs inputFile after program, then ends the interpreter. The file is handed over on its own,
+// never as an argument, so no name can pass for an option.
+void RunAndEnd(Session& session, const std::string& program, const std::string& inputFile) {
+    int exitCode = 0;
+    int code =
+        program.empty() ? 0 : gsapi_run_string(session.instance, program.c_str(), 0, &exitCode);
+    if (code == 0) {
+        session.output.BeginInput();
+        code = gsapi_run_file(session.instance, inputFile.c_str(), 0, &exitCode);
+    }
+    End(session, code);
+}
+
+// What start-up would have done with the PDF writer named on the command line and that needs
+// no open device: the PDF writer is the device a document gets when it asks for a new page
+// device after leaving the page (nulldevice), and the text of glyphs is known by their names.
+void CompleteStartup(Session& session) {
+    gsapi_set_param(session.instance, ".defaultdevicename", "pdfwrite", gs_spt_name);
+    gsapi_set_param(session.instance, "DEVICE", "pdfwrite", gs_spt_string);
+    int exitCode = 0;
+    const int code = gsapi_run_string(session.instance, kStartupCompletionProgram, 0, &exitCode);
+    if (code != 0) {
+        End(session, code);
+    }
+}
+
+// An interpreter ready for a conversion, which runs with its device still to be chosen.
+std::unique_ptr<Session> StartForConversion(long memoryMegabytes,
+                                            const std::string& temporaryFolder) {
+    auto session = std::make_unique<Session>();
+    session->memoryMegabytes = memoryMegabytes;
+    session->temporaryFolder = temporaryFolder;
+    const TemporaryFolderNamed named(temporaryFolder);
+    // Not quiet: the interpreter then names each font it substitutes, which becomes a warning.
+    Start({"nconvert", "-dSAFER", "-dNOPAUSE",
+           // A device that opens no file; the PDF writer takes its place (pdfdevice.h).
+           "-sDEVICE=bbox", "-dNOOUTERSAVE",
+           // A page the document gives no size is A4 on every machine, whatever paper the
+           // system is set up for; an EPS figure's page is its bounding box.
+           "-sPAPERSIZE=a4", "-dEPSCrop",
+           // Every font goes into the PDF, so that it prints the same everywhere; only the
+           // characters used, to keep the file small. The standard fonts are otherwise left out.
+           "-dEmbedAllFonts=true", "-dSubsetFonts=true",
+           "-K" + std::to_string(memoryMegabytes * 1024)},
+          *session);
+    if (session->instance != nullptr) {
+        CompleteStartup(*session);
+    }
+    return session;
+}
+
+// The interpreter this process started, if it fits; else one started now.
+std::unique_ptr<Session> SessionForConversion(long memoryMegabytes) {
+    if (startedSession != nullptr && startedSession->memoryMegabytes == memoryMegabytes) {
+        std::unique_ptr<Session> session(startedSession);
+        startedSession = nullptr;
+        return session;
+    }
+    StopInterpreter();
+    return StartForConversion(memoryMegabytes, CurrentTemporaryFolder());
 }
 
 }  // namespace
@@ -165,34 +241,42 @@ std::string EscapeOutputName(const std::string& path) {
     return escaped;
 }
 
+bool StartInterpreter(long memoryMegabytes, const std::string& temporaryFolder) {
+    StopInterpreter();
+    std::unique_ptr<Session> session = StartForConversion(memoryMegabytes, temporaryFolder);
+    if (session->instance == nullptr) {
+        return false;
+    }
+    startedSession = session.release();
+    return true;
+}
+
+void StopInterpreter() {
+    if (startedSession != nullptr) {
+        End(*startedSession, 0);
+        delete startedSession;
+        startedSession = nullptr;
+    }
+}
+
 InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
                               const InterpreterSettings& settings) {
-    Session session;
-    // Not quiet: the interpreter then names each font it substitutes, which becomes a warning.
-    Run({"nconvert", "-dSAFER", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-         // A page the document gives no size is A4 on every machine, whatever paper the
-         // system is set up for; an EPS figure's page is its bounding box.
-         "-sPAPERSIZE=a4", "-dEPSCrop",
-         // A page whose text runs sideways (a landscape document drawn turned on portrait
-         // paper) is shown turned, so that it reads upright. Not an EPS figure: there a long
-         // vertical axis label would turn the whole figure on its side.
-         std::string("-dAutoRotatePages=") + (settings.encapsulated ? "/None" : "/PageByPage"),
-         // Every font goes into the PDF, so that it prints the same everywhere; only the
-         // characters used, to keep the file small. The standard fonts are otherwise left out.
-         "-dEmbedAllFonts=true", "-dSubsetFonts=true",
-         "-K" + std::to_string(settings.memoryMegabytes * 1024),
-         "-sOutputFile=" + EscapeOutputName(outputFile), "-c",
-         "<< /NeverEmbed [ ] >> setdistillerparams"},
-        inputFile, session);
+    std::unique_ptr<Session> session = SessionForConversion(settings.memoryMegabytes);
+    if (session->instance != nullptr) {
+        MoveTemporaryFolder(session->instance, session->temporaryFolder, CurrentTemporaryFolder());
+        PermitOutputFile(session->instance, outputFile);
+        RunAndEnd(*session, PdfDeviceProgram(EscapeOutputName(outputFile), settings.encapsulated),
+                  inputFile);
+    }
     InterpreterRun run;
-    run.pageCount = session.pageCount;
-    run.warnings = session.output.warnings.items();
-    if (!session.started) {
+    run.pageCount = session->pageCount;
+    run.warnings = session->output.warnings.items();
+    if (!session->started) {
         run.failure = "cannot start the PostScript interpreter";
-    } else if (session.code < 0) {
-        run.failure = DescribeFailure(session.output, session.code);
+    } else if (session->code < 0) {
+        run.failure = DescribeFailure(session->output, session->code);
         run.outOfMemory =
-            session.code == gs_error_VMerror || run.failure.compare(0, 8, "/VMerror") == 0;
+            session->code == gs_error_VMerror || run.failure.compare(0, 8, "/VMerror") == 0;
     }
     return run;
 }
@@ -200,7 +284,10 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
 bool PdfHasMarks(const std::string& pdfFile) {
     Session session;
     // The bounding-box device prints the box of each page's marks; an empty page gets 0 0 0 0.
-    Run({"nconvert", "-dSAFER", "-dNOPAUSE", "-dQUIET", "-sDEVICE=bbox"}, pdfFile, session);
+    Start({"nconvert", "-dSAFER", "-dNOPAUSE", "-dQUIET", "-sDEVICE=bbox"}, session);
+    if (session.instance != nullptr) {
+        RunAndEnd(session, {}, pdfFile);
+    }
     if (!session.started || session.code < 0) {
         return true;  // cannot tell; the page is kept, as it always was
     }

@@ -23,8 +23,18 @@ struct InterpreterSettings {
     bool encapsulated = false;
 };
 
-// Runs the PostScript interpreter once, writing every page of inputFile into one PDF at
-// outputFile, every font embedded. The output name may not look like an option ("-", "@").
+// Starts the PostScript interpreter in this process, ready for a conversion, allowed to use
+// temporaryFolder for its own files. A process forked after this converts in its copy of the
+// started interpreter, without starting one of its own. False when it cannot start.
+bool StartInterpreter(long memoryMegabytes, const std::string& temporaryFolder);
+
+// Ends the interpreter StartInterpreter started, if it is still there.
+void StopInterpreter();
+
+// Writes every page of inputFile into one PDF at outputFile, every font embedded, in the
+// interpreter this process started or inherited if it has the same memory limit, else in one
+// started now with the temporary folder TMPDIR names. Either way that interpreter is ended
+// after: it converts one file. The output name may not look like an option ("-", "@").
 InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
                               const InterpreterSettings& settings);
 
