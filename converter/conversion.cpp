@@ -15,14 +15,9 @@
 
 namespace nconvert {
 
-namespace {
-
-// Every step of one conversion, each of which a later step may rely on. Returns the reason
-// for a failure, or an empty string when the new PDF is in place; warnings then receives what
-// the user should know about it. Whatever it made on the way (the partial file, the temporary
-// folder) is gone when it returns.
-std::string Convert(const std::string& inputPath, const std::string& outputPath,
-                    std::vector<std::string>& warnings) {
+// Every step depends on the ones before it.
+std::string ConvertToPdf(const std::string& inputPath, const std::string& outputPath,
+                         std::vector<std::string>& warnings) {
     const InputFile input(inputPath);
     if (!input.failure().empty()) {
         return input.failure();
@@ -72,11 +67,9 @@ std::string Convert(const std::string& inputPath, const std::string& outputPath,
     return reason;
 }
 
-}  // namespace
-
 int ConvertFile(const std::string& input, const std::string& output) {
     std::vector<std::string> warnings;
-    const std::string reason = Convert(input, output, warnings);
+    const std::string reason = ConvertToPdf(input, output, warnings);
     const int exitCode = reason.empty() ? 0 : ReportFailure(input, reason);
     for (const std::string& warning : warnings) {
         ReportWarning(input, warning);

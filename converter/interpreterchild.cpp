@@ -13,6 +13,7 @@
 #include <new>
 #include <sstream>
 
+#include "descriptorio.h"
 #include "interpreter.h"
 #include "reasons.h"
 #include "stopsignals.h"
@@ -60,20 +61,6 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
         outcome.warnings.push_back(PageCountWarning(statedPages, convertedPages));
     }
     return outcome;
-}
-
-void WriteAll(int descriptor, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        done += size_t(written);
-    }
 }
 
 std::string ReadAll(int descriptor) {

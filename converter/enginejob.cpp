@@ -1,0 +1,144 @@
+#include "enginejob.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "conversion.h"
+#include "descriptorio.h"
+#include "reasons.h"
+#include "stopsignals.h"
+
+namespace nconvert {
+
+namespace {
+
+// A job process holds on to what the conversion needs and nothing of the engine's: neither the
+// protocol's stream nor another job's pipe is within a document's reach.
+void KeepOnly(const std::vector<int>& keep) {
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(nothing, STDOUT_FILENO);
+    for (const int descriptor : OpenDescriptors()) {
+        if (std::find(keep.begin(), keep.end(), descriptor) == keep.end()) {
+            ::close(descriptor);
+        }
+    }
+}
+
+// The reason the job cannot be converted as given, or empty.
+std::string MalformedReason(const JobRequest& request) {
+    if (request.output.empty()) {
+        return "the output name is empty";
+    }
+    if (request.input.empty()) {
+        return "the input name is empty";
+    }
+    return {};
+}
+
+JobOutcome Convert(const JobRequest& request) {
+    std::vector<std::string> warnings;
+    std::string reason = MalformedReason(request);
+    if (reason.empty()) {
+        reason = ConvertToPdf(request.input, request.output, warnings);
+    }
+    if (!reason.empty()) {
+        return {1, {reason}};
+    }
+    return {0, warnings};
+}
+
+[[noreturn]] void RunJob(const JobRequest& request, const JobProcessSetting& setting,
+                         int outcomeDescriptor, pid_t engine) {
+    // Should the engine be killed, the job stops and cleans up as on any stop signal. Had it
+    // gone before this was set, nothing would tell: hence the check after it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != engine) {
+        ::_exit(1);
+    }
+    ::sigprocmask(SIG_SETMASK, &setting.signalMask, nullptr);
+    std::vector<int> keep = setting.interpreterDescriptors;
+    keep.push_back(outcomeDescriptor);
+    KeepOnly(keep);
+    const JobOutcome outcome = Convert(request);
+    WriteAll(outcomeDescriptor, EncodeOutcome(outcome));
+    ::close(outcomeDescriptor);
+    // Everything is cleaned up; a stop signal ends the process as it asked, so that the engine
+    // sees how it ended. Never exit(): the engine's own clean-up is not this process's to run.
+    EndByReceivedStopSignal();
+    ::_exit(outcome.exitCode);
+}
+
+std::string DescribeEnd(int status) {
+    if (WIFSIGNALED(status)) {
+        return "the conversion process was ended by " + SignalText(WTERMSIG(status));
+    }
+    return "the conversion process ended with code " + std::to_string(WEXITSTATUS(status)) +
+           " without a result";
+}
+
+}  // namespace
+
+bool StartJobProcess(const JobRequest& request, const JobProcessSetting& setting, RunningJob& job) {
+    job = RunningJob{};
+    job.id = request.id;
+    int outcome[2];
+    if (::pipe2(outcome, O_CLOEXEC) != 0) {
+        job.received = "cannot start the conversion: " + SystemErrorText(errno);
+        return false;
+    }
+    const pid_t engine = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(outcome[0]);
+        RunJob(request, setting, outcome[1], engine);
+    }
+    const int forkError = errno;
+    ::close(outcome[1]);
+    if (child < 0) {
+        ::close(outcome[0]);
+        job.received = "cannot start the conversion: " + SystemErrorText(forkError);
+        return false;
+    }
+    job.process = child;
+    job.outcomeDescriptor = outcome[0];
+    return true;
+}
+
+JobOutcome FinishJobProcess(RunningJob& job) {
+    ::close(job.outcomeDescriptor);
+    job.outcomeDescriptor = -1;
+    int status = 0;
+    while (::waitpid(job.process, &status, 0) < 0 && errno == EINTR) {
+    }
+    JobOutcome outcome;
+    if (!DecodeOutcome(job.received, outcome)) {
+        outcome = {1, {DescribeEnd(status)}};
+    }
+    return outcome;
+}
+
+std::vector<int> OpenDescriptors() {
+    std::vector<int> descriptors;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return descriptors;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const int descriptor = std::atoi(entry->d_name);
+        if (descriptor > STDERR_FILENO && descriptor != ::dirfd(folder)) {
+            descriptors.push_back(descriptor);
+        }
+    }
+    ::closedir(folder);
+    return descriptors;
+}
+
+}  // namespace nconvert

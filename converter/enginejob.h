@@ -1,0 +1,41 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "engineprotocol.h"
+
+namespace nconvert {
+
+// One job of the batch engine, converting in a process of its own.
+struct RunningJob {
+    std::string id;
+    pid_t process = -1;
+    // Where the job's process tells its outcome; it reads as ended when the process is gone.
+    int outcomeDescriptor = -1;
+    std::string received;
+};
+
+// What the job processes inherit from the engine besides the job itself.
+struct JobProcessSetting {
+    // The signal mask the job process runs with (the engine blocks its stop signals).
+    sigset_t signalMask;
+    // Descriptors the started interpreter holds; every other one the engine has is closed.
+    std::vector<int> interpreterDescriptors;
+};
+
+// Starts converting request in a copy of this process, which does every step of the
+// single-file conversion and then tells its outcome. False, with job.received holding the
+// reason, when no process could be made.
+bool StartJobProcess(const JobRequest& request, const JobProcessSetting& setting, RunningJob& job);
+
+// Waits for the job's process, once its outcome descriptor has ended, and closes that.
+JobOutcome FinishJobProcess(RunningJob& job);
+
+// The descriptors this process has open now, standard input, output and error aside.
+std::vector<int> OpenDescriptors();
+
+}  // namespace nconvert
