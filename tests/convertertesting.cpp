@@ -99,6 +99,95 @@ Outcome RunningConversion::finish() {
     return Collect(process_);
 }
 
+RunningEngine::RunningEngine(int jobs, const QStringList& environment) {
+    PrepareProcess(process_, environment, {});
+    process_.start(testsupport::NconvertPath(), {"--batch", "--jobs", QString::number(jobs)});
+    process_.waitForStarted(-1);
+}
+
+RunningEngine::~RunningEngine() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(-1);
+    }
+}
+
+// The next NUL-ended field of the engine's output, waiting for it if need be.
+bool RunningEngine::field(QByteArray& value) {
+    QElapsedTimer timer;
+    timer.start();
+    received_ += process_.readAllStandardOutput();
+    while (!received_.contains('\0')) {
+        const qint64 left = kHangLimitMs - timer.elapsed();
+        const bool more = left > 0 && process_.waitForReadyRead(int(left));
+        received_ += process_.readAllStandardOutput();
+        if (!more && !received_.contains('\0')) {
+            return false;
+        }
+    }
+    const qsizetype end = received_.indexOf('\0');
+    value = received_.left(end);
+    received_.remove(0, end + 1);
+    return true;
+}
+
+QList<QByteArray> RunningEngine::greeting() {
+    while (!greeted_ && greeting_.size() < 3) {
+        QByteArray value;
+        if (!field(value)) {
+            return {};
+        }
+        greeting_ << value;
+    }
+    greeted_ = true;
+    return greeting_;
+}
+
+void RunningEngine::submit(const QString& id, const QString& output, const QString& input) {
+    process_.write(id.toUtf8() + '\0' + QFile::encodeName(output) + '\0' +
+                   QFile::encodeName(input) + '\0');
+    process_.waitForBytesWritten(-1);
+}
+
+EngineResult RunningEngine::next() {
+    EngineResult result;
+    if (greeting().isEmpty()) {
+        return result;
+    }
+    QByteArray id, code, count;
+    if (!field(id) || !field(code) || !field(count)) {
+        return result;
+    }
+    for (int line = 0; line < count.toInt(); ++line) {
+        QByteArray text;
+        if (!field(text)) {
+            return result;
+        }
+        result.lines << QString::fromLocal8Bit(text);
+    }
+    result.id = QString::fromUtf8(id);
+    result.exitCode = code.toInt();
+    return result;
+}
+
+QMap<QString, EngineResult> RunningEngine::take(int count) {
+    QMap<QString, EngineResult> results;
+    for (int index = 0; index < count; ++index) {
+        const EngineResult result = next();
+        results.insert(result.id, result);
+    }
+    return results;
+}
+
+Outcome RunningEngine::finish() {
+    process_.closeWriteChannel();
+    Outcome outcome = Collect(process_);
+    if (outcome.crashed) {
+        outcome.exitCode = process_.exitCode();
+    }
+    return outcome;
+}
+
 QList<qint64> ChildProcesses(qint64 pid) {
     QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
     QList<qint64> children;

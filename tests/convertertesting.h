@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -43,6 +44,42 @@ public:
 private:
     QProcess process_;
     QList<qint64> seenChildren_;
+};
+
+// One answer of the batch engine.
+struct EngineResult {
+    QString id;
+    int exitCode = -1;
+    QStringList lines;
+};
+
+// nconvert --batch, driven the way a caller drives it: requests in, results out, each waited
+// for at most kHangLimitMs. Whatever is still running when it goes is killed.
+class RunningEngine {
+public:
+    explicit RunningEngine(int jobs, const QStringList& environment = {});
+    ~RunningEngine();
+
+    qint64 pid() const { return process_.processId(); }
+    // The greeting's fields ("nconvert-engine", the version, the jobs at once), waited for
+    // once; empty when none came.
+    QList<QByteArray> greeting();
+    void submit(const QString& id, const QString& output, const QString& input);
+    void closeInput() { process_.closeWriteChannel(); }
+    // The next result in the order they come; a result with exitCode -1 when none came.
+    EngineResult next();
+    // The next count results, by id.
+    QMap<QString, EngineResult> take(int count);
+    // Waits for the engine to end; crashed means it ended by a signal, then in exitCode.
+    Outcome finish();
+
+private:
+    bool field(QByteArray& value);
+
+    QProcess process_;
+    QByteArray received_;
+    QList<QByteArray> greeting_;
+    bool greeted_ = false;
 };
 
 // The child processes of pid, from /proc.
