@@ -3,17 +3,43 @@
 #include <ghostscript/iapi.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace nconvert {
 
 namespace {
 
 constexpr const char* kTemporaryFolderVariables[] = {"TMPDIR", "TEMP", "TMP"};
 
+// The path as the interpreter writes down the folders it allows: no empty or "." parts, ".."
+// taken against the part before it. A folder allowed under one spelling is only taken back
+// under the same one.
+std::string Reduced(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, end - at);
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string reduced = !path.empty() && path[0] == '/' ? "/" : "";
+    for (const std::string& part : parts) {
+        reduced += (reduced.empty() || reduced == "/" ? "" : "/") + part;
+    }
+    return reduced.empty() && !path.empty() ? "." : reduced;
+}
+
 // The pattern the interpreter allows a folder by at start-up: everything below it, with the
 // characters its patterns give a meaning (\, *, ?) taken literally.
 std::string FolderPattern(const std::string& folder) {
     std::string pattern;
-    for (const char c : folder) {
+    for (const char c : Reduced(folder)) {
         if (c == '\\' || c == '*' || c == '?') {
             pattern += '\\';
         }
@@ -35,7 +61,7 @@ TemporaryFolderNamed::TemporaryFolderNamed(const std::string& folder) {
         if (const char* value = ::getenv(variable)) {
             earlier_[index] = value;
         }
-        ::setenv(variable, folder.c_str(), 1);
+        ::setenv(variable, Reduced(folder).c_str(), 1);
         ++index;
     }
 }
@@ -53,7 +79,7 @@ TemporaryFolderNamed::~TemporaryFolderNamed() {
 }
 
 void MoveTemporaryFolder(void* instance, const std::string& from, const std::string& to) {
-    if (from == to) {
+    if (Reduced(from) == Reduced(to)) {
         return;
     }
     for (const int right :

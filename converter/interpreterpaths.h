@@ -15,7 +15,8 @@ namespace nconvert {
 std::string CurrentTemporaryFolder();
 
 // Names folder as the temporary folder (TMPDIR, TEMP and TMP) while it lives, so that the
-// interpreter started meanwhile allows that folder; the earlier values come back after.
+// interpreter started meanwhile allows that folder, spelt as MoveTemporaryFolder spells it;
+// the earlier values come back after.
 class TemporaryFolderNamed {
 public:
     explicit TemporaryFolderNamed(const std::string& folder);

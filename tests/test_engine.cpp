@@ -381,10 +381,19 @@ private slots:
         QCOMPARE(ListTree(batch.temp()).size(), 1);
     }
 
-    // The folder the interpreter was allowed while it started is not a document's to use.
+    // The folder the interpreter was allowed while it started is not a document's to use,
+    // however the temporary folder is written.
+    void startupTemporaryFolderIsOutOfReach_data() {
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "%1";
+        QTest::newRow("ending in a slash") << "%1/";
+        QTest::newRow("doubled slash") << "%1//";
+        QTest::newRow("dot") << "%1/./";
+    }
     void startupTemporaryFolderIsOutOfReach() {
+        QFETCH(QString, written);
         Batch batch;
-        RunningEngine engine(1, batch.environment());
+        RunningEngine engine(1, {"TMPDIR=" + written.arg(batch.temp())});
         QVERIFY(!engine.greeting().isEmpty());
         const QStringList made = ListTree(batch.temp());
         QCOMPARE(made.size(), 1);
