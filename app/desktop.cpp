@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTime>
 
+#include "app/apptitle.h"
+#include "app/messagedialog.h"
+
 QString TextForDisplay(const QString& text) {
     QString display = text;
     display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -18,20 +21,37 @@ QString TextForDisplay(const QString& text) {
     return display;
 }
 
+namespace {
+
+QMessageBox::Icon BoxIcon(Desktop::Icon icon) {
+    return icon == Desktop::Icon::Warning       ? QMessageBox::Warning
+           : icon == Desktop::Icon::Information ? QMessageBox::Information
+                                                : QMessageBox::NoIcon;
+}
+
+}  // namespace
+
 void QtDesktop::showMessage(const QString& title, const QString& text, Icon icon,
                             const QString& details) {
+    if (!details.isEmpty()) {
+        // Qt's own message box keeps its details in a small box of fixed size.
+        showMessageWithAction(title, text, icon, details, QString());
+        return;
+    }
     QMessageBox box(m_owner);
     box.setWindowTitle(title);
     box.setText(TextForDisplay(text));
     box.setTextFormat(Qt::PlainText);
-    box.setIcon(icon == Icon::Warning       ? QMessageBox::Warning
-                : icon == Icon::Information ? QMessageBox::Information
-                                            : QMessageBox::NoIcon);
+    box.setIcon(BoxIcon(icon));
     box.setStandardButtons(QMessageBox::Ok);
-    if (!details.isEmpty()) {
-        box.setDetailedText(details);
-    }
     box.exec();
+}
+
+bool QtDesktop::showMessageWithAction(const QString& title, const QString& text, Icon icon,
+                                      const QString& details, const QString& actionText) {
+    MessageDialog dialog(m_owner, title, TextForDisplay(text), BoxIcon(icon), details, actionText);
+    dialog.exec();
+    return dialog.actionChosen();
 }
 
 bool QtDesktop::askYesNo(const QString& title, const QString& text) {
@@ -88,4 +108,20 @@ int QtDesktop::drawPercent() {
 
 void QtDesktop::endProgram() {
     ::_exit(0);
+}
+
+void OpenFolderOrExplain(Desktop& desktop, const QString& folder,
+                         const QString& folderDescription) {
+    // The trailing "/" makes the address name the folder itself, not a file in its parent.
+    const QString address = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (desktop.openUrl(QUrl::fromLocalFile(address))) {
+        return;
+    }
+    // Without a program that shows folders nothing would happen at all.
+    desktop.showMessage(ApplicationTitle(),
+                        QStringLiteral("%1 could not be opened:\r\r%2\r\rNo program to show "
+                                       "folders was found. Open the folder in your file manager "
+                                       "instead.")
+                            .arg(folderDescription, folder),
+                        Desktop::Icon::Warning);
 }

@@ -17,6 +17,14 @@ public:
 
     virtual void showMessage(const QString& title, const QString& text, Icon icon = Icon::None,
                              const QString& details = {}) = 0;
+    // A message with one more button beside OK, named actionText; true when the user chose it.
+    // (Without a way to offer the button the message is shown plainly and nothing is chosen.)
+    virtual bool showMessageWithAction(const QString& title, const QString& text, Icon icon,
+                                       const QString& details, const QString& actionText) {
+        Q_UNUSED(actionText);
+        showMessage(title, text, icon, details);
+        return false;
+    }
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
     // Empty text when the user cancels or confirms an empty box.
     virtual QString askText(const QString& title, const QString& prompt, const QString& preset) = 0;
@@ -47,6 +55,8 @@ public:
 
     void showMessage(const QString& title, const QString& text, Icon icon,
                      const QString& details) override;
+    bool showMessageWithAction(const QString& title, const QString& text, Icon icon,
+                               const QString& details, const QString& actionText) override;
     bool askYesNo(const QString& title, const QString& text) override;
     QString askText(const QString& title, const QString& prompt, const QString& preset) override;
     QStringList pickOpenFiles(const QString& title, const QString& filter) override;
@@ -58,6 +68,11 @@ public:
 private:
     QWidget* m_owner;
 };
+
+// Opens the folder in the user's file manager. When no program to show folders is found,
+// says so in a message that names the folder; folderDescription begins its first sentence
+// ("The sample folder").
+void OpenFolderOrExplain(Desktop& desktop, const QString& folder, const QString& folderDescription);
 
 // Message texts use carriage returns as line breaks; Qt's labels break only on line feeds.
 QString TextForDisplay(const QString& text);

@@ -134,7 +134,9 @@ double WindowRun(const QStringList& files) {
     window.ListView1->jobs().append(files);
     desktop.clock.start();
     QTest::mouseClick(window.PushButton2, Qt::LeftButton);
-    if (desktop.lastMessage != QLatin1String("Done.")) {
+    const QString clean =
+        QStringLiteral("Done.\r\r%1 PDFs were written next to the originals.").arg(files.size());
+    if (desktop.lastMessage != clean) {
         qFatal("conversion run failed: %s", qPrintable(desktop.lastMessage));
     }
     return desktop.messageAt / 1e6;

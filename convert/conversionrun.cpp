@@ -24,12 +24,12 @@ void Yield() {
     QCoreApplication::processEvents();
 }
 
-// The warnings nconvert gave for input, each on a line of its own as
-// "nconvert: INPUT: warning: text". The whole input is matched, so a path holding a line
-// break or the word "warning" cannot cut a warning short or pass for one.
-QStringList ConverterWarnings(const QString& errorOutput, const QString& input) {
-    const QString marker = QStringLiteral("nconvert: ") + input + QStringLiteral(": warning: ");
-    QStringList warnings;
+// What nconvert said about input, one entry per line "nconvert: INPUT: text", without that
+// prefix. The whole input is matched, so a path holding a line break or the word "warning"
+// cannot cut a line short or pass for another.
+QStringList ConverterLines(const QString& errorOutput, const QString& input) {
+    const QString marker = QStringLiteral("nconvert: ") + input + QStringLiteral(": ");
+    QStringList lines;
     for (qsizetype at = errorOutput.indexOf(marker); at >= 0;
          at = errorOutput.indexOf(marker, at + 1)) {
         if (at > 0 && errorOutput[at - 1] != u'\n') {
@@ -37,9 +37,37 @@ QStringList ConverterWarnings(const QString& errorOutput, const QString& input) 
         }
         const qsizetype start = at + marker.size();
         const qsizetype end = errorOutput.indexOf(u'\n', start);
-        warnings << errorOutput.mid(start, end < 0 ? -1 : end - start);
+        lines << errorOutput.mid(start, end < 0 ? -1 : end - start).trimmed();
+    }
+    return lines;
+}
+
+const QString kWarningPrefix = QStringLiteral("warning: ");
+
+QStringList ConverterWarnings(const QStringList& lines) {
+    QStringList warnings;
+    for (const QString& line : lines) {
+        if (line.startsWith(kWarningPrefix)) {
+            warnings << line.mid(kWarningPrefix.size());
+        }
     }
     return warnings;
+}
+
+// The converter's reason for a failure: its last line about the input that is no warning.
+// Without one, the last line it wrote at all (or why it could not run), else what its exit
+// code says.
+QString FailureReason(const QStringList& lines, const QString& errorLine, int exitCode) {
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->startsWith(kWarningPrefix)) {
+            return *line;
+        }
+    }
+    if (!errorLine.isEmpty()) {
+        return errorLine;
+    }
+    return exitCode != 0 ? QStringLiteral("the converter ended with code %1").arg(exitCode)
+                         : QStringLiteral("the converter wrote no PDF");
 }
 
 }  // namespace
@@ -126,6 +154,7 @@ void ConversionRun::convertOne(Guard& guard, int position, Job& job, RunReport& 
     // The option is read afresh for every job: a change during the run applies to the rest.
     const auto planOutput = [&](jobplan::Destination destination) {
         job.output = jobplan::OutputPath(job.input, destination, m_output.folderText());
+        job.nextToOriginal = destination == jobplan::Destination::SourceFolder;
     };
     if (guard.test(130, [&] { return m_output.option1Selected(); })) {
         guard.run(132, [&] { planOutput(jobplan::Destination::OutputFolder); });
@@ -162,22 +191,18 @@ void ConversionRun::runConverter(const Job& job, RunReport& report) {
     const int exitCode = runner::RunAndWait(
         m_converterPath, jobplan::ConverterArguments(job.output, job.input), 0, &m_bar,
         m_bar.text(), int(std::lround(m_bar.value())), m_jobs.count(), &errorLine, &errorOutput);
+    const QStringList lines = ConverterLines(errorOutput, job.input);
     if (exitCode != 0 || !files::FileExists(job.output)) {
-        QString reason = errorLine;
-        if (reason.isEmpty()) {
-            reason = exitCode != 0
-                         ? QStringLiteral("the converter ended with code %1").arg(exitCode)
-                         : QStringLiteral("the converter wrote no PDF");
-        }
-        report.failures.append({job.input, reason});
+        report.failures.append({job.input, FailureReason(lines, errorLine, exitCode)});
         return;
     }
-    if (const QStringList warnings = ConverterWarnings(errorOutput, job.input);
-        !warnings.isEmpty()) {
+    if (const QStringList warnings = ConverterWarnings(lines); !warnings.isEmpty()) {
         report.warned.append({job.input, warnings});
     }
     const auto earlier = m_writtenBy.constFind(job.output);
-    if (earlier != m_writtenBy.constEnd() && earlier.value() != job.input) {
+    if (earlier == m_writtenBy.constEnd()) {
+        report.written.append({job.output, job.nextToOriginal});
+    } else if (earlier.value() != job.input) {
         report.replacements.append({job.output, earlier.value(), job.input});
     }
     m_writtenBy.insert(job.output, job.input);
@@ -186,9 +211,5 @@ void ConversionRun::runConverter(const Job& job, RunReport& report) {
 void ConversionRun::finish(Guard& guard, const RunReport& report) {
     guard.run(156, [&] { m_bar.setValue(0); });
     guard.run(158, [&] { m_bar.setText(QStringLiteral("Progress Bar")); });
-    guard.run(160, [&] {
-        m_desktop.showMessage(ApplicationTitle(), report.message(),
-                              report.allWell() ? Desktop::Icon::None : Desktop::Icon::Warning,
-                              report.details());
-    });
+    guard.run(160, [&] { ShowRunReport(m_desktop, ApplicationTitle(), report); });
 }

@@ -31,6 +31,7 @@ private:
     struct Job {
         QString input;
         QString output;
+        bool nextToOriginal = false;
         QString commandLine;
     };
     void convertAll(Guard& guard, RunReport& report);

@@ -1,42 +1,122 @@
 #include "convert/runreport.h"
 
-QString RunReport::message() const {
-    QString text = QStringLiteral("Done.");
+#include <QSet>
+
+#include "app/desktop.h"
+#include "convert/plainreasons.h"
+#include "shell/pathhelpers.h"
+
+namespace {
+
+const QString kParagraphBreak = QStringLiteral("\r\r");
+const QString kIndent = QStringLiteral("\n    ");
+
+QString FolderWithoutSlash(const QString& path) {
+    QString folder = paths::FolderOf(path);
+    if (folder.size() > 1 && folder.endsWith(u'/')) {
+        folder.chop(1);
+    }
+    return folder;
+}
+
+// The failure in plain words first; the converter's own words after them when they differ.
+QString FailureParagraph(const RunReport::FailedJob& failure) {
+    const QString plain = PlainReason(failure.reason);
+    QString paragraph = QStringLiteral("Not converted: ") + failure.input + kIndent + plain;
+    if (plain != failure.reason) {
+        paragraph += kIndent + QStringLiteral("nconvert: ") + failure.reason;
+    }
+    return paragraph;
+}
+
+}  // namespace
+
+QString RunReport::headline() const {
+    if (stopped()) {
+        return QStringLiteral("Converting was stopped before the last %1 of %2 files.")
+            .arg(notConverted.size())
+            .arg(jobCount);
+    }
+    return QStringLiteral("Done.");
+}
+
+QString RunReport::outputFolder() const {
+    QSet<QString> folders;
+    for (const WrittenPdf& pdf : written) {
+        folders.insert(FolderWithoutSlash(pdf.output));
+    }
+    return folders.size() == 1 ? *folders.constBegin() : QString();
+}
+
+QString RunReport::writtenSentence() const {
+    if (written.isEmpty()) {
+        return QStringLiteral("No PDF was written.");
+    }
+    bool allNextToOriginals = true;
+    bool anyNextToOriginals = false;
+    for (const WrittenPdf& pdf : written) {
+        allNextToOriginals = allNextToOriginals && pdf.nextToOriginal;
+        anyNextToOriginals = anyNextToOriginals || pdf.nextToOriginal;
+    }
+    QString place;
+    if (allNextToOriginals) {
+        place = QStringLiteral("next to the originals");
+    } else if (!anyNextToOriginals && !outputFolder().isEmpty()) {
+        place = QStringLiteral("to ") + outputFolder();
+    } else {
+        // The option or the folder was changed during the run.
+        place = QStringLiteral("to several folders");
+    }
+    return written.size() == 1
+               ? QStringLiteral("1 PDF was written %1.").arg(place)
+               : QStringLiteral("%1 PDFs were written %2.").arg(written.size()).arg(place);
+}
+
+QStringList RunReport::problemSentences() const {
+    QStringList sentences;
     if (!failures.isEmpty()) {
-        text += QStringLiteral("\r\r%1 of %2 files could not be converted.")
-                    .arg(failures.size())
-                    .arg(jobCount);
+        sentences << QStringLiteral("%1 of %2 files could not be converted.")
+                         .arg(failures.size())
+                         .arg(jobCount);
     }
     if (!warned.isEmpty()) {
-        text +=
-            warned.size() == 1
-                ? QStringLiteral("\r\r1 file was converted with warnings.")
-                : QStringLiteral("\r\r%1 files were converted with warnings.").arg(warned.size());
+        sentences
+            << (warned.size() == 1
+                    ? QStringLiteral("1 file was converted with warnings.")
+                    : QStringLiteral("%1 files were converted with warnings.").arg(warned.size()));
     }
     if (!replacements.isEmpty()) {
-        text +=
-            replacements.size() == 1
-                ? QStringLiteral(
-                      "\r\r1 PDF was replaced by the PDF of a later file with the same name.")
-                : QStringLiteral(
-                      "\r\r%1 PDFs were replaced by the PDFs of later files with the same name.")
-                      .arg(replacements.size());
+        sentences << (replacements.size() == 1
+                          ? QStringLiteral(
+                                "1 PDF was replaced by the PDF of a later file with the same name.")
+                          : QStringLiteral("%1 PDFs were replaced by the PDFs of later files with "
+                                           "the same name.")
+                                .arg(replacements.size()));
     }
+    return sentences;
+}
+
+QString RunReport::message() const {
+    QStringList paragraphs{headline()};
+    paragraphs << problemSentences() << writtenSentence();
     if (!allWell()) {
-        text += QStringLiteral("\r\rShow Details lists each file.");
+        paragraphs << QStringLiteral("Show Details lists each file.");
     }
-    return text;
+    return paragraphs.join(kParagraphBreak);
 }
 
 QString RunReport::details() const {
     QStringList paragraphs;
     for (const FailedJob& failure : failures) {
-        paragraphs
-            << QStringLiteral("Not converted: %1\n    %2").arg(failure.input, failure.reason);
+        paragraphs << FailureParagraph(failure);
+    }
+    if (stopped()) {
+        paragraphs << QStringLiteral("Not converted, because converting was stopped:") + kIndent +
+                          notConverted.join(kIndent);
     }
     for (const WarnedJob& job : warned) {
-        paragraphs << QStringLiteral("Converted with warnings: %1\n    %2")
-                          .arg(job.input, job.warnings.join(QStringLiteral("\n    ")));
+        paragraphs << QStringLiteral("Converted with warnings: %1").arg(job.input) + kIndent +
+                          job.warnings.join(kIndent);
     }
     for (const Replacement& replacement : replacements) {
         paragraphs << QStringLiteral("Replaced: %1\n    first from %2\n    then from %3")
@@ -44,4 +124,34 @@ QString RunReport::details() const {
                                replacement.laterInput);
     }
     return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+QString RunReport::notificationSummary() const {
+    return stopped() ? QStringLiteral("Converting stopped") : QStringLiteral("Converting finished");
+}
+
+QString RunReport::notificationBody() const {
+    QStringList lines;
+    if (stopped()) {
+        lines << headline();
+    }
+    lines << problemSentences() << writtenSentence();
+    return lines.join(u'\n');
+}
+
+void ShowRunReport(Desktop& desktop, const QString& title, const RunReport& report) {
+    const Desktop::Icon icon =
+        !report.failures.isEmpty() || !report.warned.isEmpty() || !report.replacements.isEmpty()
+            ? Desktop::Icon::Warning
+        : report.stopped() ? Desktop::Icon::Information
+                           : Desktop::Icon::None;
+    const QString folder = report.outputFolder();
+    if (folder.isEmpty()) {
+        desktop.showMessage(title, report.message(), icon, report.details());
+        return;
+    }
+    if (desktop.showMessageWithAction(title, report.message(), icon, report.details(),
+                                      QStringLiteral("Open Folder"))) {
+        OpenFolderOrExplain(desktop, folder, QStringLiteral("The folder of the PDFs"));
+    }
 }

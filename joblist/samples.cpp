@@ -1,7 +1,6 @@
 #include "joblist/samples.h"
 
 #include <QCoreApplication>
-#include <QUrl>
 
 #include "app/apptitle.h"
 #include "app/desktop.h"
@@ -96,14 +95,9 @@ void LoadSampleFiles(JobListModel& jobs, Desktop& desktop, const QString& progra
         ApplicationTitle(),
         QStringLiteral("Would you like this software to open the folder where these sample files "
                        "are stored (so that you can view them before working with them)?"));
-    if (openFolder && !desktop.openUrl(QUrl::fromLocalFile(SampleFolder(programFolder) + u'/'))) {
-        // Without a program that shows folders nothing would happen at all.
-        desktop.showMessage(
-            ApplicationTitle(),
-            QStringLiteral("The sample folder could not be opened:\r\r%1\r\rNo program to show "
-                           "folders was found. Open the folder in your file manager instead.")
-                .arg(SampleFolder(programFolder)),
-            Desktop::Icon::Warning);
+    if (openFolder) {
+        OpenFolderOrExplain(desktop, SampleFolder(programFolder),
+                            QStringLiteral("The sample folder"));
     }
 }
 

@@ -16,14 +16,24 @@ public:
         QString text;
         Icon icon;
         QString details;
+        // The button offered beside OK, if any.
+        QString action;
     };
 
     void showMessage(const QString& title, const QString& text, Icon icon,
                      const QString& details) override {
-        messages.append({title, text, icon, details});
+        messages.append({title, text, icon, details, QString()});
         if (onMessage) {
             onMessage();
         }
+    }
+    bool showMessageWithAction(const QString& title, const QString& text, Icon icon,
+                               const QString& details, const QString& actionText) override {
+        messages.append({title, text, icon, details, actionText});
+        if (onMessage) {
+            onMessage();
+        }
+        return chooseAction;
     }
     bool askYesNo(const QString& title, const QString& text) override {
         questions << title + u'|' + text;
@@ -71,4 +81,6 @@ public:
     QString desktopFolderAnswer = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     int draw = 50;
     int endProgramCalls = 0;
+    // Whether the user presses the button a message offers beside OK.
+    bool chooseAction = false;
 };

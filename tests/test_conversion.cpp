@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "convert/conversionrun.h"
+#include "convert/plainreasons.h"
 #include "convert/progressbar.h"
 #include "joblist/joblistview.h"
 #include "tests/testsupport.h"
@@ -53,7 +54,8 @@ private slots:
         const QString c = f.addSource("two/noext");
         f.saveNextToSources();
         f.press();
-        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r3 PDFs were written next to the originals."));
         QCOMPARE(f.onlyMessage().title, QString("Brindlewick"));
         QCOMPARE(PdfPageCount(f.sources.filePath("one/a.pdf")), 3);
         QCOMPARE(PdfPageCount(f.sources.filePath("two/report.final.pdf")), 2);
@@ -76,7 +78,7 @@ private slots:
         f.addSource("two/b.ps");
         f.saveInto(out.path() + "/");
         f.press();
-        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(f.onlyMessage().text, "Done.\r\r2 PDFs were written to " + out.path() + '.');
         QCOMPARE(ListTree(out.path()), QStringList({"a.pdf", "b.pdf"}));
         QCOMPARE(f.window->conversionRun().lastCommandLine().count(out.path() + "/b.pdf"), 1);
     }
@@ -92,8 +94,9 @@ private slots:
                                         << "Folder does not exist. Please select another folder.";
         QTest::newRow("empty folder") << true << false << ""
                                       << "Folder does not exist. Please select another folder.";
-        QTest::newRow("folder ignored next to sources") << true << true << "/no/such/folder/"
-                                                        << "Done.";
+        QTest::newRow("folder ignored next to sources")
+            << true << true << "/no/such/folder/"
+            << "Done.\r\r1 PDF was written next to the originals.";
     }
     void refusals() {
         QFETCH(bool, withRow);
@@ -131,7 +134,8 @@ private slots:
         QCOMPARE(texts.first(), QString("Processing: a.ps"));
         QVERIFY(texts.contains("Processing: d.ps"));
         QCOMPARE(texts.last(), QString("Progress Bar"));
-        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r4 PDFs were written next to the originals."));
     }
 
     void windowStaysBusyAndASecondPressIsIgnored() {
@@ -157,7 +161,8 @@ private slots:
         QVERIFY(pokedDuringRun);
         QCOMPARE(cursorDuringRun, Qt::WaitCursor);
         QCOMPARE(f.window->ListView1->jobs().count(), 2);
-        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r2 PDFs were written next to the originals."));
         QVERIFY(QFile::exists(f.sources.filePath("b.pdf")));
         QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
     }
@@ -171,10 +176,9 @@ private slots:
         f.saveNextToSources();
         f.press();
         const auto& message = f.onlyMessage();
-        QCOMPARE(
-            message.text,
-            QString(
-                "Done.\r\r1 of 3 files could not be converted.\r\rShow Details lists each file."));
+        QCOMPARE(message.text, QString("Done.\r\r1 of 3 files could not be converted.\r\r2 PDFs "
+                                       "were written next to the originals.\r\rShow Details "
+                                       "lists each file."));
         QCOMPARE(message.icon, Desktop::Icon::Warning);
         QVERIFY(message.details.contains("Not converted: " + bad));
         QVERIFY(message.details.contains("/syntaxerror"));
@@ -197,8 +201,9 @@ private slots:
         f.saveNextToSources();
         f.press();
         const auto& message = f.onlyMessage();
-        QCOMPARE(message.text, QString("Done.\r\r2 files were converted with warnings.\r\rShow "
-                                       "Details lists each file."));
+        QCOMPARE(message.text, QString("Done.\r\r2 files were converted with warnings.\r\r3 PDFs "
+                                       "were written next to the originals.\r\rShow Details "
+                                       "lists each file."));
         QCOMPARE(message.icon, Desktop::Icon::Warning);
         QCOMPARE(message.details,
                  "Converted with warnings: " + arial +
@@ -221,11 +226,158 @@ private slots:
         f.press();
         QCOMPARE(f.onlyMessage().text,
                  QString("Done.\r\r1 of 2 files could not be converted.\r\r1 file was converted "
-                         "with warnings.\r\rShow Details lists each file."));
+                         "with warnings.\r\r1 PDF was written next to the originals.\r\rShow "
+                         "Details lists each file."));
         QVERIFY(f.onlyMessage().details.startsWith("Not converted: " + bad));
         QVERIFY(f.onlyMessage().details.endsWith(
             "Converted with warnings: " + arial +
             "\n    font ArialMT was not found; Helvetica was used instead"));
+    }
+
+    // The final message says how many PDFs were written and where, and offers their folder
+    // when they are all in one.
+    void finalMessageSaysWhereThePdfsWent_data() {
+        QTest::addColumn<QStringList>("sources");  // below SRC; "bad" ones fail
+        QTest::addColumn<bool>("nextToSources");   // else into OUT
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("offeredFolder");  // empty: no button
+        QTest::newRow("into the chosen folder")
+            << QStringList{"one/a.ps", "two/b.ps"} << false << "2 PDFs were written to OUT."
+            << "OUT";
+        QTest::newRow("one PDF") << QStringList{"a.ps"} << false << "1 PDF was written to OUT."
+                                 << "OUT";
+        QTest::newRow("next to originals in one folder")
+            << QStringList{"one/a.ps", "one/b.ps"} << true
+            << "2 PDFs were written next to the originals."
+            << "SRC/one";
+        QTest::newRow("next to originals in two folders")
+            << QStringList{"one/a.ps", "two/b.ps"} << true
+            << "2 PDFs were written next to the originals."
+            << "";
+        QTest::newRow("some failed") << QStringList{"one/a.ps", "one/bad.ps"} << true
+                                     << "1 PDF was written next to the originals."
+                                     << "SRC/one";
+        QTest::newRow("none written") << QStringList{"one/bad.ps"} << false << "No PDF was written."
+                                      << "";
+    }
+    void finalMessageSaysWhereThePdfsWent() {
+        QFETCH(QStringList, sources);
+        QFETCH(bool, nextToSources);
+        QFETCH(QString, sentence);
+        QFETCH(QString, offeredFolder);
+        RunFixture f;
+        QTemporaryDir out;
+        for (const QString& source : sources) {
+            f.addSource(source,
+                        source.contains("bad") ? "%!PS\n/a { (unclosed\n" : PostScriptPages(1));
+        }
+        nextToSources ? f.saveNextToSources() : f.saveInto(out.path() + '/');
+        f.desktop.chooseAction = true;
+        f.press();
+        const auto expand = [&](QString text) {
+            return text.replace("OUT", out.path()).replace("SRC", f.sources.path());
+        };
+        const QStringList paragraphs = f.onlyMessage().text.split("\r\r");
+        QVERIFY(paragraphs.contains(expand(sentence)));
+        if (offeredFolder.isEmpty()) {
+            QCOMPARE(f.onlyMessage().action, QString());
+            QCOMPARE(f.desktop.openedUrls, QList<QUrl>());
+        } else {
+            QCOMPARE(f.onlyMessage().action, QString("Open Folder"));
+            QCOMPARE(f.desktop.openedUrls,
+                     QList<QUrl>({QUrl::fromLocalFile(expand(offeredFolder) + '/')}));
+        }
+    }
+
+    void folderThatCannotBeOpenedIsNamed() {
+        RunFixture f;
+        QTemporaryDir out;
+        f.addSource("a.ps");
+        f.saveInto(out.path());
+        f.desktop.chooseAction = true;
+        f.desktop.openUrlSucceeds = false;
+        f.press();
+        QCOMPARE(f.desktop.messages.size(), 2);
+        QCOMPARE(f.desktop.messages[1].text,
+                 "The folder of the PDFs could not be opened:\r\r" + out.path() +
+                     "\r\rNo program to show folders was found. Open the folder in your file "
+                     "manager instead.");
+        QCOMPARE(f.desktop.messages[1].icon, Desktop::Icon::Warning);
+    }
+
+    // The option changed during the run: the PDFs are in two folders, and no one folder is
+    // offered as theirs.
+    void pdfsSplitByAChangeDuringTheRun() {
+        RunFixture f;
+        QTemporaryDir out;
+        f.addSource("a.ps");
+        f.addSource("b.ps");
+        f.saveInto(out.path());
+        connect(f.window->ProgressBar1, &CaptionProgressBar::textChanged, this,
+                [&](const QString& text) {
+                    if (text == "Processing: b.ps") {
+                        f.saveNextToSources();
+                    }
+                });
+        f.press();
+        QCOMPARE(f.onlyMessage().text, QString("Done.\r\r2 PDFs were written to several folders."));
+        QCOMPARE(f.onlyMessage().action, QString());
+        QVERIFY(QFile::exists(out.filePath("a.pdf")));
+        QVERIFY(QFile::exists(f.sources.filePath("b.pdf")));
+    }
+
+    // Each reason in plain words first, then the converter's own words, without the file's
+    // path again (also when the path holds a line break).
+    void detailsGiveReasonsInPlainWords() {
+        RunFixture f;
+        const QByteArray unclosed = "%!PS\n/a { (unclosed\n";
+        const QString bad = f.addSource("bad.ps", unclosed);
+        const QString empty = f.addSource("empty.ps", "");
+        const QString twoLines = f.addSource("two\nlines.ps", unclosed);
+        f.saveNextToSources();
+        f.press();
+        const QString details = f.onlyMessage().details;
+        const QString syntaxError =
+            "\n    not PostScript, or damaged (syntax error)\n    nconvert: "
+            "/syntaxerror in ";
+        QVERIFY2(details.startsWith("Not converted: " + bad + syntaxError), qPrintable(details));
+        QVERIFY(details.contains("\n\nNot converted: " + empty + "\n    the file is empty\n\n"));
+        QVERIFY(details.contains("\n\nNot converted: " + twoLines + syntaxError));
+        for (const QString& path : {bad, empty, twoLines}) {
+            QCOMPARE(details.count(path), 1);
+        }
+    }
+
+    void plainWordsForConverterReasons_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("syntax error") << "/syntaxerror in /----nostringval----"
+                                      << "not PostScript, or damaged (syntax error)";
+        QTest::newRow("text file") << "/undefined in hello"
+                                   << "not PostScript, or damaged (unknown command)";
+        QTest::newRow("other interpreter error")
+            << "/typecheck in --add--"
+            << "the PostScript program stopped with an error (typecheck)";
+        QTest::newRow("empty") << "the file is empty"
+                               << "the file is empty";
+        QTest::newRow("no permission") << "cannot write into /home/alex/Out: Permission denied"
+                                       << "no permission to write in /home/alex/Out";
+        QTest::newRow("folder named with the separator")
+            << "cannot write into /srv/a: b: Permission denied"
+            << "no permission to write in /srv/a: b";
+        QTest::newRow("full disk") << "cannot write the PDF: No space left on device"
+                                   << "the disk is full";
+        QTest::newRow("time limit") << "stopped after 600 s of processing time"
+                                    << "it took too long (more than 600 s)";
+        QTest::newRow("not a file") << "is not a regular file"
+                                    << "it is not a file but a folder, device or pipe";
+        QTest::newRow("unknown reason stays") << "something new"
+                                              << "something new";
+    }
+    void plainWordsForConverterReasons() {
+        QFETCH(QString, reason);
+        QFETCH(QString, plain);
+        QCOMPARE(PlainReason(reason), plain);
     }
 
     void sourcePdfIsNeverDestroyed() {
@@ -245,7 +397,8 @@ private slots:
         QFile::setPermissions(f.sources.filePath("a.pdf"), QFile::ReadOwner);
         f.saveNextToSources();
         f.press();
-        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r1 PDF was written next to the originals."));
         QCOMPARE(PdfPageCount(f.sources.filePath("a.pdf")), 4);
     }
 
@@ -257,8 +410,9 @@ private slots:
         f.saveInto(out.path());
         f.press();
         QCOMPARE(f.onlyMessage().text,
-                 QString("Done.\r\r1 PDF was replaced by the PDF of a later file with the "
-                         "same name.\r\rShow Details lists each file."));
+                 "Done.\r\r1 PDF was replaced by the PDF of a later file with the same name."
+                 "\r\r1 PDF was written to " +
+                     out.path() + ".\r\rShow Details lists each file.");
         QVERIFY(f.onlyMessage().details.contains(first));
         QVERIFY(f.onlyMessage().details.contains(second));
         QCOMPARE(PdfPageCount(out.filePath("x.pdf")), 3);
@@ -280,8 +434,9 @@ private slots:
                 });
         f.press();
         QCOMPARE(f.onlyMessage().text,
-                 QString("Done.\r\r1 of 2 files could not be converted.\r\rShow Details lists "
-                         "each file."));
+                 "Done.\r\r1 of 2 files could not be converted.\r\r1 PDF "
+                 "was written to " +
+                     out.path() + ".\r\rShow Details lists each file.");
         QVERIFY(f.onlyMessage().details.contains("Not converted: " + b));
         QVERIFY(f.onlyMessage().details.contains("NUL"));
         QCOMPARE(ListTree(out.path()), QStringList({"a.pdf"}));
@@ -308,7 +463,8 @@ private slots:
         f.addSource("a.ps");
         f.saveNextToSources();
         f.press();
-        QCOMPARE(f.onlyMessage().text, QString("Done."));
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r1 PDF was written next to the originals."));
         QCOMPARE(ReadFile(f.sources.filePath("a.pdf")), QByteArray("made by the user\n"));
         QVERIFY(!QFile::exists(planted));
     }
@@ -336,12 +492,14 @@ private slots:
                     secondRan = true;
                     QVERIFY(QFile::exists(first.sources.filePath("a.pdf")));
                     second.press();
-                    QCOMPARE(second.onlyMessage().text, QString("Done."));
+                    QCOMPARE(second.onlyMessage().text,
+                             QString("Done.\r\r1 PDF was written next to the originals."));
                     QVERIFY(QFile::exists(sharedTemp.filePath("nconvert.exe")));
                 });
         first.press();
         QVERIFY(secondRan);
-        QCOMPARE(first.onlyMessage().text, QString("Done."));
+        QCOMPARE(first.onlyMessage().text,
+                 QString("Done.\r\r3 PDFs were written next to the originals."));
         for (const char* pdf : {"a.pdf", "b.pdf", "c.pdf"}) {
             QCOMPARE(PdfPageCount(first.sources.filePath(pdf)), 2);
         }

@@ -174,7 +174,10 @@ private slots:
         names << deep.mid(b.sources.path().size() + 1) + "/deep.ps";
         b.press();
         ::unlink(notUtf8.constData());
-        QVERIFY2(b.finalMessage().text == "Done.", qPrintable(b.finalMessage().details));
+        QVERIFY2(
+            b.finalMessage().text ==
+                QString("Done.\r\r%1 PDFs were written next to the originals.").arg(names.size()),
+            qPrintable(b.finalMessage().details));
         for (const QString& name : names) {
             QVERIFY2(PdfPageCount(b.sources.filePath(name.left(name.size() - 3) + ".pdf")) == 1,
                      qPrintable(name.left(40)));
@@ -229,7 +232,8 @@ private slots:
         b.press();
         QVERIFY(dropped);
         QCOMPARE(b.window->ListView1->jobs().count(), 3);
-        QCOMPARE(b.finalMessage().text, QString("Done."));
+        QCOMPARE(b.finalMessage().text,
+                 QString("Done.\r\r2 PDFs were written next to the originals."));
         QVERIFY(QFile::exists(b.sources.filePath("second.pdf")));
         QVERIFY(!QFile::exists(later.filePath("late.pdf")));  // not part of this run
         QCOMPARE(values, QList<int>({50, 67, 0}));            // the new row counts in the share
@@ -283,7 +287,8 @@ private slots:
         qputenv("TEMP", QFile::encodeName(b.tempFolder.path()));
         qunsetenv("XDG_RUNTIME_DIR");
         if (kind == "unset") {
-            QCOMPARE(b.finalMessage().text, QString("Done."));
+            QCOMPARE(b.finalMessage().text,
+                     QString("Done.\r\r1 PDF was written next to the originals."));
             QCOMPARE(ListTree(runtime.path()), QStringList());
             return;
         }

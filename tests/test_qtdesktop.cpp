@@ -1,8 +1,11 @@
 // The real dialogs behind the dialog interface, answered the way a user would.
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 
 #include "app/busystate.h"
 #include "app/desktop.h"
+#include "app/messagedialog.h"
 #include "joblist/joblistcommands.h"
 #include "joblist/joblistmodel.h"
 #include "shell/folderpicker.h"
@@ -53,6 +57,46 @@ private slots:
         desktop.showErrorReport("Type mismatch\r\nin Tag at line 138\r\rPlease email");
         QCOMPARE(title, QString("Application Error"));
         QCOMPARE(shown, QString("Type mismatch\nin Tag at line 138\n\nPlease email"));
+    }
+
+    // The final message of a run: its details open in a box that grows with the dialog when
+    // the user makes it larger, and the button beside OK closes it with its action chosen.
+    void messageWithDetailsAndAnAction() {
+        QtDesktop desktop;
+        QString text, shownDetails, toggleText;
+        bool hiddenAtFirst = false;
+        QSize detailsBefore, detailsAfter;
+        WhenShown<MessageDialog>([&](MessageDialog* dialog) {
+            text = dialog->findChild<QLabel*>("text")->text();
+            auto* details = dialog->findChild<QPlainTextEdit*>("details");
+            auto* toggle = dialog->findChild<QPushButton*>("detailsButton");
+            hiddenAtFirst = details->isHidden();
+            toggle->click();
+            toggleText = toggle->text();
+            shownDetails = details->toPlainText();
+            dialog->layout()->activate();
+            detailsBefore = details->size();
+            dialog->resize(dialog->width() + 300, dialog->height() + 200);
+            dialog->layout()->activate();
+            detailsAfter = details->size();
+            dialog->findChild<QPushButton*>("actionButton")->click();
+        });
+        const QString details = "Not converted: /home/alex/bad.ps\n    the file is empty";
+        QVERIFY(desktop.showMessageWithAction("Brindlewick",
+                                              "Done.\r\r1 of 2 files could not be converted.",
+                                              Desktop::Icon::Warning, details, "Open Folder"));
+        QCOMPARE(text, QString("Done.\n\n1 of 2 files could not be converted."));
+        QVERIFY(hiddenAtFirst);
+        QCOMPARE(toggleText, QString("Hide Details..."));
+        QCOMPARE(shownDetails, details);
+        QCOMPARE(detailsAfter, detailsBefore + QSize(300, 200));
+
+        WhenShown<MessageDialog>([](MessageDialog* dialog) {
+            QVERIFY(!dialog->findChild<QPushButton*>("detailsButton"));
+            static_cast<QDialog*>(dialog)->accept();  // OK
+        });
+        QVERIFY(!desktop.showMessageWithAction("Brindlewick", "Done.", Desktop::Icon::None, {},
+                                               "Open Folder"));
     }
 
     void yesNoQuestion() {
