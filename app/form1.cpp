@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include "app/appearance.h"
+#include "app/apptitle.h"
 #include "app/layout.h"
 #include "app/startup.h"
 #include "convert/conversionrun.h"
@@ -46,6 +48,7 @@ Form1::Form1(Desktop* desktop, QWidget* parent)
     ListView1->setProgramFolder(m_programFolder);
     ApplyDesignAppearance(*this);
     connectHandlers();
+    connectRunToDesktop();
 }
 
 Form1::~Form1() = default;
@@ -129,13 +132,52 @@ void Form1::Form_Load() {
     RunStartup(*this);
 }
 
+void Form1::connectRunToDesktop() {
+    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopShortcut->setEnabled(false);
+    connect(m_stopShortcut, &QShortcut::activated, this, [this] {
+        if (m_conversionRun->jobsRunning() && !m_conversionRun->stopRequested()) {
+            askToStopRun();
+        }
+    });
+    connect(m_conversionRun.get(), &ConversionRun::runStarted, this,
+            [this] { m_stopShortcut->setEnabled(true); });
+    connect(m_conversionRun.get(), &ConversionRun::runEnded, this, &Form1::runEnded);
+}
+
+void Form1::runEnded(const RunReport& report) {
+    Q_UNUSED(report);
+    m_stopShortcut->setEnabled(false);
+    if (m_endAfterRun) {
+        m_endAfterRun = false;
+        Form_Unload();
+    }
+}
+
+bool Form1::askToStopRun() {
+    if (!m_desktop.askYesNo(ApplicationTitle(),
+                            QStringLiteral("Stop converting after the current file?"))) {
+        return false;
+    }
+    m_conversionRun->requestStop();
+    return true;
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
-    event->accept();
-    Form_Unload();
+    if (!m_conversionRun->jobsRunning()) {
+        event->accept();
+        Form_Unload();
+        return;
+    }
+    // The window stays until the job under way has ended, so that its PDF is finished (or
+    // fails) as usual; the program then ends with the run.
+    event->ignore();
+    if (!m_endAfterRun && askToStopRun()) {
+        m_endAfterRun = true;
+    }
 }
 
 void Form1::Form_Unload() {
-    // Every setting was stored when it changed; a running conversion simply stops here and a
-    // converter it started finishes on its own.
+    // Every setting was stored when it changed.
     m_desktop.endProgram();
 }

@@ -16,6 +16,8 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
+struct RunReport;
 
 // The program's one window. It creates the controls at their places and connects each control
 // to its handler; the handlers' work lives with the job list, the conversion and start-up.
@@ -59,6 +61,10 @@ protected:
 private:
     void createControls();
     void connectHandlers();
+    void connectRunToDesktop();
+    void runEnded(const RunReport& report);
+    // "Stop converting after the current file?"; a Yes asks the run to stop.
+    bool askToStopRun();
     void Form_Unload();
 
     QString m_programFolder;
@@ -69,4 +75,9 @@ private:
     std::unique_ptr<ConversionRun> m_conversionRun;
     std::unique_ptr<PointerRules> m_pointerRules;
     std::unique_ptr<JobListCommands> m_jobListCommands;
+    // Escape, only while a run converts.
+    QShortcut* m_stopShortcut = nullptr;
+    // The window was closed during a run and the user chose to stop: the program ends when
+    // the run does.
+    bool m_endAfterRun = false;
 };

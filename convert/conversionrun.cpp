@@ -116,6 +116,9 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
         busy.emplace(m_busy);
         m_showBusyPointer();
     });
+    m_stopRequested = false;
+    m_jobsRunning = true;
+    emit runStarted(m_jobs.count());
     QByteArray converter;
     guard.run(114, [&] { converter = provisioning::ConverterBytes(); });
     // A converter that could not be put in place (or was refused) is never run or removed.
@@ -137,7 +140,12 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     report.jobCount = jobCount;
     Job job;
     for (int position = 1; position <= jobCount; ++position) {
+        if (m_stopRequested) {
+            report.notConverted = rowsFrom(position, jobCount);
+            break;
+        }
         convertOne(guard, position, job, report);
+        emit runProgress(position, jobCount);
     }
     // Another window's run may still be using the converter; then it stays for that run.
     guard.run(152, [&] { m_converterHold.DeleteIfUnused(); });
@@ -208,8 +216,18 @@ void ConversionRun::runConverter(const Job& job, RunReport& report) {
     m_writtenBy.insert(job.output, job.input);
 }
 
+QStringList ConversionRun::rowsFrom(int position, int jobCount) const {
+    QStringList rows;
+    for (int row = position; row <= jobCount && row <= m_jobs.count(); ++row) {
+        rows << m_jobs.textOfRow(row);
+    }
+    return rows;
+}
+
 void ConversionRun::finish(Guard& guard, const RunReport& report) {
     guard.run(156, [&] { m_bar.setValue(0); });
     guard.run(158, [&] { m_bar.setText(QStringLiteral("Progress Bar")); });
+    m_jobsRunning = false;
+    emit runEnded(report);
     guard.run(160, [&] { ShowRunReport(m_desktop, ApplicationTitle(), report); });
 }

@@ -57,7 +57,10 @@ public:
     }
     QString desktopFolder() override { return desktopFolderAnswer; }
     int drawPercent() override { return draw; }
-    void endProgram() override { ++endProgramCalls; }
+    void endProgram() override {
+        ++endProgramCalls;
+        messagesWhenEnded = int(messages.size());
+    }
 
     QStringList reports() const {
         QStringList texts;
@@ -81,6 +84,8 @@ public:
     QString desktopFolderAnswer = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     int draw = 50;
     int endProgramCalls = 0;
+    // How many messages had been shown when the program was ended.
+    int messagesWhenEnded = -1;
     // Whether the user presses the button a message offers beside OK.
     bool chooseAction = false;
 };

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -342,8 +343,9 @@ private slots:
         QCOMPARE(window.ListView1->jobs().columnCount(), 1);
     }
 
-    // Closing the window ends the program at once; a converter already started finishes on its
-    // own and leaves nothing half-written.
+    // Closing the window during a run, with the real dialogs and the real end of the program:
+    // the user is asked, and after Yes the job under way ends as usual (here at its processing
+    // time limit), the run puts the converter away, and then the program ends.
     void closingDuringARun() {
         QTemporaryDir dir;
         WriteFile(dir.filePath("slow.ps"), "%!PS\n{ 1 pop } loop\n");
@@ -352,24 +354,18 @@ private slots:
         environment.insert("TEMP", dir.path());
         environment.insert("NCONVERT_CPU_SECONDS", "3");
         child.setProcessEnvironment(environment);
-        QElapsedTimer timer;
-        timer.start();
         child.start(QCoreApplication::applicationFilePath(),
                     {kCloseDuringRun, dir.filePath("slow.ps"), m_config.path()});
-        QVERIFY(child.waitForFinished(20000));
+        QVERIFY(child.waitForFinished(-1));
         QCOMPARE(child.exitCode(), 0);
-        QVERIFY2(timer.elapsed() < 2800, qPrintable(QString::number(timer.elapsed())));
-        // The converter is still at work; give it its processing time to end by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QDir(dir.path()).entryList({".nconvert-*"}, QDir::Files | QDir::Hidden).isEmpty(),
-            15000);
-        QTest::qWait(500);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"nconvert.exe", "slow.ps"}));
+        QCOMPARE(child.readAllStandardOutput(),
+                 QByteArray("Stop converting after the current file?\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"slow.ps"}));
     }
 };
 
-// Child mode for closingDuringARun: starts a run of one file and closes the window during it.
+// Child mode for closingDuringARun: starts a run of one file, closes the window during it and
+// answers the question that follows with Yes, printing it.
 static int CloseDuringRun(int argc, char** argv) {
     WindowFixture::isolateSettings(QString::fromLocal8Bit(argv[3]));
     QApplication application(argc, argv);
@@ -384,8 +380,18 @@ static int CloseDuringRun(int argc, char** argv) {
                              QTimer::singleShot(300, &window, [&] { window.close(); });
                          }
                      });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            // The program ends without flushing what is buffered.
+            std::printf("%s\n", qPrintable(box->text()));
+            std::fflush(stdout);
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start(50);
     window.conversionRun().PushButton2_Click();
-    return 1;  // only reached if closing did not end the program
+    return 1;  // only reached if the program did not end with the run
 }
 
 int main(int argc, char** argv) {
