@@ -50,6 +50,13 @@ void Yield() {
     QCoreApplication::processEvents();
 }
 
+QString LastLine(const QString& output) {
+    const QStringList lines = output.trimmed().split(u'\n');
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+}  // namespace
+
 void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int startValue,
                 int jobCount) {
     Yield();
@@ -63,13 +70,6 @@ void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int
     }
     Yield();
 }
-
-QString LastLine(const QString& output) {
-    const QStringList lines = output.trimmed().split(u'\n');
-    return lines.isEmpty() ? QString() : lines.last().trimmed();
-}
-
-}  // namespace
 
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
                ProgressDisplay* bar, const QString& caption, int startValue, int jobCount,

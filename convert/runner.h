@@ -21,6 +21,11 @@ std::optional<double> NudgedValue(int pollCount, int startValue, int jobCount);
 // The bar text while waiting: the caption, ", " when it has one, and the counter.
 QString WaitingText(const QString& caption, int pollCount);
 
+// One poll's work on the bar while a converter runs: from the 50th poll on, the caption with
+// the counter, and the value nudged now and then; yields to the window around it.
+void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int startValue,
+                int jobCount);
+
 // The value returned when the program could not be started: always negative.
 int StartFailureCode(int errorNumber);
 

@@ -1,0 +1,235 @@
+#include "convert/engineclient.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <cstring>
+
+namespace {
+
+const QByteArray kGreeting = QByteArrayLiteral("nconvert-engine");
+const QByteArray kProtocolVersion = QByteArrayLiteral("1");
+// Starting the interpreter takes well under a second; an engine silent for this long is
+// stuck, or is a converter that has no batch mode and waits for something else.
+constexpr int kGreetingLimitMs = 30 * 1000;
+// Answers are a few short lines; more than this unanswered means the stream is not answers.
+constexpr qsizetype kMaxPendingBytes = 1024 * 1024;
+constexpr int kMaxLines = 10000;
+// Enough of the engine's error output to name why it ended.
+constexpr qsizetype kKeptErrorBytes = 4096;
+
+// The NUL-ended field at `at`, moving `at` past it; false when its end has not arrived yet.
+bool NextField(const QByteArray& bytes, qsizetype& at, QByteArray& field) {
+    const qsizetype end = bytes.indexOf('\0', at);
+    if (end < 0) {
+        return false;
+    }
+    field = bytes.mid(at, end - at);
+    at = end + 1;
+    return true;
+}
+
+// A decimal number from 0 to limit written as the protocol writes it, or -1.
+int SmallNumber(const QByteArray& field, int limit) {
+    if (field.isEmpty() || field.size() > 6) {
+        return -1;
+    }
+    for (const char digit : field) {
+        if (digit < '0' || digit > '9') {
+            return -1;
+        }
+    }
+    const int number = field.toInt();
+    return number <= limit ? number : -1;
+}
+
+QString LastLine(const QByteArray& output) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return QString::fromLocal8Bit(lines.last().trimmed());
+}
+
+void Yield() {
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+EngineClient::~EngineClient() {
+    if (m_process.state() != QProcess::NotRunning) {
+        // A stopped engine ends its jobs and removes what they made; one that does not stop
+        // is ended outright, and its jobs then clean up by themselves.
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+}
+
+void EngineClient::start(const QString& program, int jobs) {
+    m_state = State::Starting;
+    m_sinceStart.start();
+    m_process.start(program,
+                    {QStringLiteral("--batch"), QStringLiteral("--jobs"), QString::number(jobs)});
+    if (!m_process.waitForStarted(-1)) {
+        endWith(QStringLiteral("it could not be started: ") + m_process.errorString());
+    }
+}
+
+bool EngineClient::send(const QString& id, const QString& output, const QString& input) {
+    const QByteArray fields[] = {id.toUtf8(), QFile::encodeName(output), QFile::encodeName(input)};
+    QByteArray request;
+    for (const QByteArray& field : fields) {
+        if (field.contains('\0')) {
+            return false;
+        }
+        request += field + '\0';
+    }
+    m_process.write(request);
+    // Hands the bytes to the pipe now rather than at the next wait, so the job starts at once.
+    m_process.waitForBytesWritten(0);
+    m_unanswered.insert(id);
+    return true;
+}
+
+void EngineClient::waitForNews(int milliseconds) {
+    if (m_state != State::Starting && m_state != State::Ready) {
+        return;
+    }
+    if (m_state == State::Starting) {
+        milliseconds =
+            qMin(milliseconds, int(qMax<qint64>(0, kGreetingLimitMs - m_sinceStart.elapsed())));
+    }
+    // Window events handled since the last call may have read the pipe already.
+    if (m_process.bytesAvailable() == 0 && m_process.state() != QProcess::NotRunning) {
+        m_process.waitForReadyRead(milliseconds);
+    }
+    takeOutput();
+    if (m_state == State::Starting && m_sinceStart.hasExpired(kGreetingLimitMs)) {
+        endWith(QStringLiteral("it did not start within %1 s").arg(kGreetingLimitMs / 1000));
+    }
+}
+
+QList<EngineClient::Answer> EngineClient::takeAnswers() {
+    QList<Answer> answers;
+    answers.swap(m_answers);
+    return answers;
+}
+
+void EngineClient::finish(int milliseconds) {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.closeWriteChannel();
+        const QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired() && !m_process.waitForFinished(100)) {
+            Yield();
+        }
+    }
+    m_state = State::Ended;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+}
+
+void EngineClient::takeOutput() {
+    m_received += m_process.readAllStandardOutput();
+    m_errorOutput += m_process.readAllStandardError();
+    if (m_errorOutput.size() > kKeptErrorBytes) {
+        m_errorOutput = m_errorOutput.right(kKeptErrorBytes);
+    }
+    if (m_state == State::Starting && readGreeting()) {
+        m_state = State::Ready;
+    }
+    if (m_state == State::Ready) {
+        Answer answer;
+        while (readAnswer(answer)) {
+            m_answers << answer;
+        }
+    }
+    if (!m_malformed && m_received.size() > kMaxPendingBytes) {
+        m_malformed = true;
+    }
+    if (m_malformed) {
+        endWith(QStringLiteral("it answered in a form the program does not understand"));
+    } else if (m_process.state() == QProcess::NotRunning && m_state != State::Ended) {
+        noteEnd();
+    }
+}
+
+bool EngineClient::readGreeting() {
+    qsizetype at = 0;
+    QByteArray name, version, jobs;
+    if (!NextField(m_received, at, name)) {
+        m_malformed = !kGreeting.startsWith(m_received);
+        return false;
+    }
+    if (name != kGreeting) {
+        m_malformed = true;
+        return false;
+    }
+    if (!NextField(m_received, at, version) || !NextField(m_received, at, jobs)) {
+        return false;
+    }
+    m_jobsAtOnce = SmallNumber(jobs, 256);
+    if (version != kProtocolVersion || m_jobsAtOnce < 1) {
+        m_malformed = true;
+        return false;
+    }
+    m_received.remove(0, at);
+    return true;
+}
+
+bool EngineClient::readAnswer(Answer& answer) {
+    qsizetype at = 0;
+    QByteArray id, code, count, line;
+    if (!NextField(m_received, at, id) || !NextField(m_received, at, code) ||
+        !NextField(m_received, at, count)) {
+        return false;
+    }
+    const int lineCount = SmallNumber(count, kMaxLines);
+    if ((code != "0" && code != "1") || lineCount < 0 ||
+        !m_unanswered.contains(QString::fromUtf8(id))) {
+        m_malformed = true;
+        return false;
+    }
+    answer = {QString::fromUtf8(id), code.toInt(), {}};
+    for (int index = 0; index < lineCount; ++index) {
+        if (!NextField(m_received, at, line)) {
+            return false;
+        }
+        answer.lines << QString::fromLocal8Bit(line);
+    }
+    m_received.remove(0, at);
+    m_unanswered.remove(answer.id);
+    return true;
+}
+
+void EngineClient::noteEnd() {
+    QString how;
+    if (m_process.error() == QProcess::FailedToStart) {
+        how = QStringLiteral("it could not be started: ") + m_process.errorString();
+    } else if (m_process.exitStatus() == QProcess::CrashExit) {
+        const int signal = m_process.exitCode();
+        how = QStringLiteral("ended by signal %1 (%2)")
+                  .arg(signal)
+                  .arg(QString::fromLocal8Bit(::strsignal(signal)));
+    } else {
+        how = QStringLiteral("ended with code %1").arg(m_process.exitCode());
+        if (const QString line = LastLine(m_errorOutput); !line.isEmpty()) {
+            how += QStringLiteral(": ") + line;
+        }
+    }
+    endWith(how);
+}
+
+void EngineClient::endWith(const QString& reason) {
+    m_state = State::Ended;
+    m_endReason = reason;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+}

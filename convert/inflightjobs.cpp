@@ -1,0 +1,59 @@
+#include "convert/inflightjobs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace inflight {
+
+#ifndef BRINDLEWICK_MAX_JOBS
+#define BRINDLEWICK_MAX_JOBS 0
+#endif
+
+int JobsAtOnce(int processors, int buildLimit, const QByteArray& environmentValue) {
+    int jobs = processors;
+    if (buildLimit > 0 && buildLimit < jobs) {
+        jobs = buildLimit;
+    }
+    bool isNumber = false;
+    const int wanted = environmentValue.trimmed().toInt(&isNumber);
+    if (isNumber && wanted > 0 && wanted < jobs) {
+        jobs = wanted;
+    }
+    return jobs < 1 ? 1 : jobs;
+}
+
+int JobsAtOnce() {
+    // Qt counts the processors this process may run on, so "taskset -c 0" gives 1.
+    return JobsAtOnce(QThread::idealThreadCount(), BRINDLEWICK_MAX_JOBS, qgetenv(kJobsVariable));
+}
+
+QString OutputKey(const QString& output) {
+    const QFileInfo file(output);
+    const QString folder = file.dir().canonicalPath();
+    return folder.isEmpty() ? output : folder + u'/' + file.fileName();
+}
+
+}  // namespace inflight
+
+void InFlightJobs::lowerLimit(int limit) {
+    if (limit >= 1 && limit < m_limit) {
+        m_limit = limit;
+    }
+}
+
+bool InFlightJobs::mayStart(const QString& outputKey) const {
+    if (count() >= m_limit) {
+        return false;
+    }
+    for (const QString& output : m_outputs) {
+        if (output == outputKey) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void InFlightJobs::started(int position, const QString& outputKey) {
+    m_outputs.insert(position, outputKey);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "convert/engineclient.h"
+#include "convert/inflightjobs.h"
+
+class ProgressDisplay;
+
+// Hands a run's jobs to the converter's batch mode, several at once, and keeps the run going
+// when that mode cannot be used. An engine that dies fails the jobs it had with the reason and
+// is started again; after its second death, or when it cannot start at all, every remaining
+// job runs the converter once for itself, as a single process that is waited for.
+//
+// Each job ends as one Finished, in the form a single converter process gives: its exit code,
+// its error output and the last line of that, so that the run judges both ways alike.
+class JobDispatcher {
+public:
+    struct Finished {
+        int position = 0;
+        int exitCode = 0;
+        QString errorLine;
+        QString errorOutput;
+    };
+    // What a job run as a single process shows on the bar while it is waited for.
+    struct BarWait {
+        ProgressDisplay* bar = nullptr;
+        QString caption;
+        int startValue = 0;
+        int jobCount = 0;
+    };
+
+    JobDispatcher(QString converterPath, int jobsAtOnce);
+    ~JobDispatcher();
+    JobDispatcher(const JobDispatcher&) = delete;
+    JobDispatcher& operator=(const JobDispatcher&) = delete;
+
+    // Starts the engine; jobs can be sent once it has started its interpreter.
+    void start();
+    // Whether a job writing output can be sent now: the engine is ready, fewer jobs than it
+    // takes are in flight and none of them writes the same PDF. Always true once single
+    // processes are used.
+    bool maySend(const QString& output) const;
+    // Sends the job at this list position. With single processes it runs now, and has ended
+    // when this returns.
+    void send(int position, const QString& output, const QString& input, const BarWait& wait);
+    // Waits up to the time given for jobs to end (or for the engine to be ready).
+    void waitForNews(int milliseconds);
+    // The jobs that ended since the last call, in the order they ended.
+    QList<Finished> takeFinished();
+    bool idle() const { return m_inFlight.isEmpty(); }
+    // Ends the engine, once every job is answered; waits for it to be gone.
+    void finish();
+
+    bool usesEngine() const { return m_engine != nullptr; }
+    qint64 engineProcessId() const { return m_engine ? m_engine->processId() : 0; }
+
+private:
+    void startEngine();
+    void takeAnswers();
+    void engineEnded();
+    void jobEnded(int position, const Finished& finished);
+
+    const QString m_converterPath;
+    const int m_jobsAtOnce;
+    std::unique_ptr<EngineClient> m_engine;
+    InFlightJobs m_inFlight;
+    // The input of every job in flight, by position: the engine's answers name only the job.
+    QHash<int, QString> m_inputs;
+    int m_engineDeaths = 0;
+    QList<Finished> m_finished;
+};

@@ -1,0 +1,295 @@
+// How a run's jobs reach the converter: how many at once, which may start, and the dispatcher
+// that drives the real batch engine, survives its death and falls back to one process per file.
+#include <signal.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <functional>
+
+#include "convert/inflightjobs.h"
+#include "convert/jobdispatcher.h"
+#include "tests/convertertesting.h"
+#include "tests/testsupport.h"
+
+using namespace convertertesting;
+using namespace testsupport;
+
+namespace {
+
+const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
+const QByteArray kSyntaxError = "%!PS\n/a { (unclosed\n";
+const QByteArray kMissingFont =
+    "%!PS\n/ArialMT findfont 20 scalefont setfont 72 700 moveto (Hi) show showpage\n";
+
+// Inputs and outputs in a folder of their own.
+struct Files {
+    QString add(const QString& name, const QByteArray& content) const {
+        WriteFile(dir.filePath(name), content);
+        return dir.filePath(name);
+    }
+    QString pdf(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+// A stand-in for a converter left in the temporary folder by an older program: it converts
+// single files (through the real one) and knows nothing of a batch mode.
+QString SingleFileOnlyConverter(const QTemporaryDir& folder) {
+    const QString path = folder.filePath("nconvert.exe");
+    WriteFile(path,
+              "#!/bin/sh\n[ \"$1\" = --batch ] && { echo 'unknown option' >&2; exit 2; }\n"
+              "exec '" +
+                  QFile::encodeName(NconvertPath()) + "' \"$@\"\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// Drives the dispatcher as a run does, until condition holds; false when it still does not
+// after the hang limit (a fault, not a slow machine).
+bool PollUntil(JobDispatcher& dispatcher, QList<JobDispatcher::Finished>& finished,
+               const std::function<bool()>& condition) {
+    return WaitFor([&] {
+        dispatcher.waitForNews(100);
+        finished += dispatcher.takeFinished();
+        return condition();
+    });
+}
+
+// Sends the job as soon as the dispatcher lets it, then waits for every job to end.
+QList<JobDispatcher::Finished> RunJobs(JobDispatcher& dispatcher,
+                                       const QList<QPair<QString, QString>>& jobs) {
+    QList<JobDispatcher::Finished> finished;
+    int position = 0;
+    for (const auto& [output, input] : jobs) {
+        if (!PollUntil(dispatcher, finished, [&] { return dispatcher.maySend(output); })) {
+            qFatal("the dispatcher never took job %d", position + 1);
+        }
+        dispatcher.send(++position, output, input, {});
+    }
+    if (!PollUntil(dispatcher, finished, [&] { return dispatcher.idle(); })) {
+        qFatal("the dispatcher never finished its jobs");
+    }
+    finished += dispatcher.takeFinished();
+    std::sort(finished.begin(), finished.end(),
+              [](const auto& a, const auto& b) { return a.position < b.position; });
+    return finished;
+}
+
+// A dispatcher on the real engine, two jobs at once, with the jobs that ended so far.
+struct EngineRun {
+    EngineRun() { dispatcher.start(); }
+    bool until(const std::function<bool()>& condition) {
+        return PollUntil(dispatcher, finished, condition);
+    }
+    bool ready() {
+        return until([&] { return dispatcher.maySend(files.pdf("any.pdf")); });
+    }
+    void send(int position, const QString& name, const QByteArray& content) {
+        dispatcher.send(position, files.pdf(name + ".pdf"), files.add(name + ".ps", content), {});
+    }
+
+    Files files;
+    JobDispatcher dispatcher{NconvertPath(), 2};
+    QList<JobDispatcher::Finished> finished;
+};
+
+// An environment variable set for one test, and unset again however the test ends.
+struct ScopedVariable {
+    ScopedVariable(const char* name, const QByteArray& value) : name(name) { qputenv(name, value); }
+    ~ScopedVariable() { qunsetenv(name); }
+    const char* name;
+};
+
+}  // namespace
+
+class JobDispatchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void jobsAtOnce_data() {
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<int>("buildLimit");
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("one per processor") << 4 << 0 << QByteArray() << 4;
+        QTest::newRow("build lowers") << 4 << 2 << QByteArray() << 2;
+        QTest::newRow("build never raises") << 2 << 8 << QByteArray() << 2;
+        QTest::newRow("environment lowers") << 4 << 3 << QByteArray(" 1\n") << 1;
+        QTest::newRow("environment never raises") << 2 << 0 << QByteArray("16") << 2;
+        QTest::newRow("environment zero ignored") << 2 << 0 << QByteArray("0") << 2;
+        QTest::newRow("environment negative ignored") << 2 << 0 << QByteArray("-3") << 2;
+        QTest::newRow("environment not a number") << 2 << 0 << QByteArray("two") << 2;
+        QTest::newRow("no processors known") << 0 << 0 << QByteArray() << 1;
+    }
+    void jobsAtOnce() {
+        QFETCH(int, processors);
+        QFETCH(int, buildLimit);
+        QFETCH(QByteArray, environment);
+        QFETCH(int, expected);
+        QCOMPARE(inflight::JobsAtOnce(processors, buildLimit, environment), expected);
+    }
+
+    void inFlightJobsKeepTheLimitAndOnePdfAtATime() {
+        InFlightJobs jobs(2);
+        QVERIFY(jobs.mayStart("/out/a.pdf"));
+        jobs.started(1, "/out/a.pdf");
+        QVERIFY(!jobs.mayStart("/out/a.pdf"));  // the same PDF waits for the earlier job
+        QVERIFY(jobs.mayStart("/out/b.pdf"));
+        jobs.started(2, "/out/b.pdf");
+        QVERIFY(!jobs.mayStart("/out/c.pdf"));  // full
+        jobs.ended(1);
+        QVERIFY(jobs.mayStart("/out/a.pdf"));
+        jobs.lowerLimit(1);
+        QVERIFY(!jobs.mayStart("/out/c.pdf"));
+        jobs.lowerLimit(5);  // never raised
+        QCOMPARE(jobs.limit(), 1);
+    }
+
+    void outputKeyNamesTheFileNotTheSpelling() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("real");
+        QFile::link(dir.filePath("real"), dir.filePath("linked"));
+        const QString key = inflight::OutputKey(dir.filePath("real/x.pdf"));
+        QCOMPARE(inflight::OutputKey(dir.filePath("linked/x.pdf")), key);
+        QCOMPARE(inflight::OutputKey(dir.filePath("linked/../real//x.pdf")), key);
+        QVERIFY(inflight::OutputKey(dir.filePath("real/X.pdf")) != key);
+        QCOMPARE(inflight::OutputKey("/no/such/folder/x.pdf"), QString("/no/such/folder/x.pdf"));
+    }
+
+    // The engine's answers read exactly as one converter process per file would have given
+    // them, so the run judges a job the same either way.
+    void engineAnswersReadAsSingleProcesses() {
+        Files files;
+        QTemporaryDir temp;
+        const QList<QPair<QString, QString>> jobs = {
+            {files.pdf("good.pdf"), files.add("good.ps", PostScriptPages(3))},
+            {files.pdf("bad.pdf"), files.add("bad.ps", kSyntaxError)},
+            {files.pdf("font.pdf"), files.add("font.ps", kMissingFont)},
+            {files.pdf("gone.pdf"), files.dir.filePath("gone.ps")},
+        };
+        JobDispatcher engine(NconvertPath(), 2);
+        engine.start();
+        const QList<JobDispatcher::Finished> batch = RunJobs(engine, jobs);
+        QVERIFY(engine.usesEngine());
+        engine.finish();
+        QCOMPARE(PdfPageCount(files.pdf("good.pdf")), 3);
+
+        JobDispatcher single(SingleFileOnlyConverter(temp), 2);
+        single.start();
+        const QList<JobDispatcher::Finished> alone = RunJobs(single, jobs);
+        QVERIFY(!single.usesEngine());
+        QCOMPARE(batch.size(), jobs.size());
+        QCOMPARE(alone.size(), jobs.size());
+        for (int at = 0; at < jobs.size(); ++at) {
+            QCOMPARE(batch[at].position, at + 1);
+            QCOMPARE(batch[at].exitCode, alone[at].exitCode);
+            QCOMPARE(batch[at].errorLine, alone[at].errorLine);
+            QCOMPARE(batch[at].errorOutput, alone[at].errorOutput);
+        }
+        QCOMPARE(batch[0].exitCode, 0);
+        QVERIFY(batch[1].errorLine.contains("syntaxerror"));
+        QVERIFY(batch[2].errorOutput.contains(": warning: font ArialMT was not found"));
+        QCOMPARE(batch[3].exitCode, 1);
+    }
+
+    // Killed outright twice: the jobs it held fail with the reason, the run goes on with a
+    // new engine, then with one process per file, and every later job converts.
+    void engineDeathFailsItsJobsAndTheRunGoesOn() {
+        const ScopedVariable limit("NCONVERT_CPU_SECONDS", "60");
+        EngineRun run;
+        QList<qint64> engines;
+        for (int death = 1; death <= 2; ++death) {
+            QVERIFY(run.ready());
+            QVERIFY(run.dispatcher.usesEngine());
+            engines << run.dispatcher.engineProcessId();
+            run.send(death, QString("hang%1").arg(death), kEndless);
+            // Killed once the job's process runs, so that the job really is in flight.
+            QVERIFY(WaitFor([&] { return !ChildProcesses(engines.last()).isEmpty(); }));
+            ::kill(pid_t(engines.last()), SIGKILL);
+            QVERIFY(run.until([&] { return run.dispatcher.idle(); }));
+            QCOMPARE(run.finished.size(), death);
+            QCOMPARE(run.finished.last().position, death);
+            QCOMPARE(run.finished.last().exitCode, 255);
+            QCOMPARE(run.finished.last().errorLine,
+                     QString("the conversion engine stopped unexpectedly (ended by signal 9 "
+                             "(Killed))"));
+        }
+        QVERIFY(engines[0] != engines[1]);
+        QVERIFY(!run.dispatcher.usesEngine());
+        QVERIFY(run.dispatcher.maySend(run.files.pdf("after.pdf")));
+        run.send(3, "after", PostScriptPages(2));
+        QCOMPARE(run.dispatcher.takeFinished().constFirst().exitCode, 0);
+        QCOMPARE(PdfPageCount(run.files.pdf("after.pdf")), 2);
+        // The killed engines' jobs stopped and removed their partial files.
+        QVERIFY(WaitFor([&] { return PartialFiles(run.files.dir.path()).isEmpty(); }));
+        for (const qint64 engine : engines) {
+            QVERIFY(ProcessGone(engine));
+        }
+    }
+
+    // A document that never ends is stopped by its processing-time limit; the job beside it
+    // is answered meanwhile, and the next one may take its place.
+    void hangingJobEndsByItsLimitAlone() {
+        const ScopedVariable limit("NCONVERT_CPU_SECONDS", "3");
+        EngineRun run;
+        QVERIFY(run.ready());
+        run.send(1, "hang", kEndless);
+        run.send(2, "good", PostScriptPages(1));
+        QVERIFY(run.until([&] { return !run.finished.isEmpty(); }));
+        QCOMPARE(run.finished.first().position, 2);
+        QCOMPARE(run.finished.first().exitCode, 0);
+        QVERIFY(run.dispatcher.maySend(run.files.pdf("next.pdf")));
+        QVERIFY(run.until([&] { return run.dispatcher.idle(); }));
+        QCOMPARE(run.finished.last().position, 1);
+        QVERIFY(run.finished.last().errorLine.endsWith("stopped after 3 s of processing time"));
+        run.dispatcher.finish();
+    }
+
+    // A second job for the same PDF is held back until the first has answered, so that the
+    // later one in the list is the PDF that stays.
+    void samePdfWaitsForTheEarlierJob() {
+        EngineRun run;
+        const QString pdf = run.files.pdf("x.pdf");
+        QVERIFY(run.ready());
+        run.dispatcher.send(1, pdf, run.files.add("long.ps", PostScriptPages(60)), {});
+        QVERIFY(!run.dispatcher.maySend(pdf));
+        QVERIFY(!run.dispatcher.maySend(run.files.dir.path() + "/./x.pdf"));
+        QVERIFY(run.dispatcher.maySend(run.files.pdf("y.pdf")));
+        QVERIFY(run.until([&] { return run.dispatcher.maySend(pdf); }));
+        QCOMPARE(run.finished.size(), 1);
+        run.dispatcher.send(2, pdf, run.files.add("short.ps", PostScriptPages(1)), {});
+        QVERIFY(run.until([&] { return run.dispatcher.idle(); }));
+        QCOMPARE(PdfPageCount(pdf), 1);
+        run.dispatcher.finish();
+    }
+
+    // What cannot be a batch engine is not trusted with a job: each file then runs alone.
+    void noBatchEngineMeansOneProcessPerFile_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("exits at once") << QByteArray("exit 2");
+        QTest::newRow("greets wrongly") << QByteArray("printf 'hello\\0001\\0002\\000'; cat");
+        QTest::newRow("wrong protocol")
+            << QByteArray("printf 'nconvert-engine\\0009\\0002\\000'; cat");
+        QTest::newRow("endless text") << QByteArray("yes");
+    }
+    void noBatchEngineMeansOneProcessPerFile() {
+        QFETCH(QByteArray, script);
+        Files files;
+        QTemporaryDir temp;
+        const QString converter = temp.filePath("nconvert.exe");
+        WriteFile(converter, "#!/bin/sh\nif [ \"$1\" = --batch ]; then " + script +
+                                 "; exit; fi\necho converted > \"$5\"\n");
+        QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        JobDispatcher dispatcher(converter, 2);
+        dispatcher.start();
+        QList<JobDispatcher::Finished> finished;
+        QVERIFY(PollUntil(dispatcher, finished, [&] { return !dispatcher.usesEngine(); }));
+        QVERIFY(finished.isEmpty());
+        dispatcher.send(1, files.pdf("a.pdf"), files.add("a.ps", PostScriptPages(1)), {});
+        QCOMPARE(dispatcher.takeFinished().size(), 1);
+        QCOMPARE(ReadFile(files.pdf("a.pdf")), QByteArray("converted\n"));
+    }
+};
+
+QTEST_MAIN(JobDispatchTest)
+#include "test_jobdispatch.moc"
