@@ -40,6 +40,9 @@ public:
 
     // Starts the engine; jobs can be sent once it has started its interpreter.
     void start();
+    // Whether another job may start: fewer jobs are in flight than the engine takes at once.
+    // Always true once single processes are used.
+    bool hasRoom() const { return !m_engine || m_inFlight.count() < m_inFlight.limit(); }
     // Whether a job writing output can be sent now: the engine is ready, fewer jobs than it
     // takes are in flight and none of them writes the same PDF. Always true once single
     // processes are used.
