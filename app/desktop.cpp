@@ -1,6 +1,7 @@
 #include "app/desktop.h"
 
 #include <unistd.h>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -108,6 +109,12 @@ int QtDesktop::drawPercent() {
 
 void QtDesktop::endProgram() {
     ::_exit(0);
+}
+
+void QtDesktop::markWindowUrgent() {
+    if (m_owner) {
+        QApplication::alert(m_owner->window());
+    }
 }
 
 void OpenFolderOrExplain(Desktop& desktop, const QString& folder,

@@ -41,6 +41,9 @@ public:
     // Ends the program at once: nothing else runs, children are left to finish on their own.
     // (A test double records the request instead.)
     virtual void endProgram() = 0;
+    // Asks the window manager to draw the user's attention to the window (an urgent task bar
+    // entry) until the user turns to it.
+    virtual void markWindowUrgent() {}
 
     void showErrorReport(const QString& text) override {
         showMessage(QStringLiteral("Application Error"), text, Icon::Warning);
@@ -64,6 +67,7 @@ public:
     bool openUrl(const QUrl& url) override;
     int drawPercent() override;
     void endProgram() override;
+    void markWindowUrgent() override;
 
 private:
     QWidget* m_owner;

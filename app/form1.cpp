@@ -10,6 +10,7 @@
 
 #include "app/appearance.h"
 #include "app/apptitle.h"
+#include "app/desktopsession.h"
 #include "app/layout.h"
 #include "app/startup.h"
 #include "convert/conversionrun.h"
@@ -133,6 +134,7 @@ void Form1::Form_Load() {
 }
 
 void Form1::connectRunToDesktop() {
+    m_session = new DesktopSession(this);
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_stopShortcut->setEnabled(false);
     connect(m_stopShortcut, &QShortcut::activated, this, [this] {
@@ -140,14 +142,27 @@ void Form1::connectRunToDesktop() {
             askToStopRun();
         }
     });
-    connect(m_conversionRun.get(), &ConversionRun::runStarted, this,
-            [this] { m_stopShortcut->setEnabled(true); });
+    connect(m_conversionRun.get(), &ConversionRun::runStarted, this, [this] {
+        m_stopShortcut->setEnabled(true);
+        m_session->preventSuspend(QStringLiteral("Converting PostScript files to PDF"));
+        m_session->showProgress(0.0);
+    });
+    connect(m_conversionRun.get(), &ConversionRun::runProgress, this,
+            [this](int finishedJobs, int jobCount) {
+                m_session->showProgress(double(finishedJobs) / jobCount);
+            });
     connect(m_conversionRun.get(), &ConversionRun::runEnded, this, &Form1::runEnded);
 }
 
 void Form1::runEnded(const RunReport& report) {
-    Q_UNUSED(report);
     m_stopShortcut->setEnabled(false);
+    // A user who has turned to another window learns that the run is over without looking.
+    if (!isActiveWindow() && !m_endAfterRun) {
+        m_session->notify(report.notificationSummary(), report.notificationBody());
+        m_desktop.markWindowUrgent();
+    }
+    m_session->hideProgress();
+    m_session->allowSuspend();
     if (m_endAfterRun) {
         m_endAfterRun = false;
         Form_Unload();

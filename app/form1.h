@@ -8,6 +8,7 @@
 
 class CaptionProgressBar;
 class ConversionRun;
+class DesktopSession;
 class JobListCommands;
 class JobListView;
 class OutputLocation;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<ConversionRun> m_conversionRun;
     std::unique_ptr<PointerRules> m_pointerRules;
     std::unique_ptr<JobListCommands> m_jobListCommands;
+    DesktopSession* m_session = nullptr;
     // Escape, only while a run converts.
     QShortcut* m_stopShortcut = nullptr;
     // The window was closed during a run and the user chose to stop: the program ends when

@@ -12,6 +12,7 @@ packages=(
     poppler-utils xvfb xauth imagemagick xdotool openbox
     dpkg-dev file desktop-file-utils appstream
     qt6ct qt6-gtk-platformtheme  # the dark desktop themes the window is tested under
+    dbus-daemon  # a private session bus for the tests of notifications and launcher progress
     clang-format
 )
 

@@ -61,6 +61,7 @@ public:
         ++endProgramCalls;
         messagesWhenEnded = int(messages.size());
     }
+    void markWindowUrgent() override { ++urgentMarks; }
 
     QStringList reports() const {
         QStringList texts;
@@ -88,4 +89,5 @@ public:
     int messagesWhenEnded = -1;
     // Whether the user presses the button a message offers beside OK.
     bool chooseAction = false;
+    int urgentMarks = 0;
 };
