@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 namespace {
@@ -49,6 +50,7 @@ MessageDialog::MessageDialog(QWidget* owner, const QString& title, const QString
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(textLabel, 0, 1);
+    layout->setColumnStretch(1, 1);
 
     QDialogButtonBox* buttons = addButtons(actionText, !details.isEmpty());
     layout->addWidget(buttons, 1, 0, 1, 2);
@@ -91,6 +93,20 @@ QDialogButtonBox* MessageDialog::addButtons(const QString& actionText, bool with
     return buttons;
 }
 
+QSize MessageDialog::detailsSize() const {
+    // Wide enough for the longest line, as far as the screen allows, and room for a dozen
+    // lines; the user makes it larger as needed.
+    const QFontMetrics metrics = m_details->fontMetrics();
+    int widest = 0;
+    for (const QString& line : m_details->toPlainText().split(u'\n')) {
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    }
+    const QSize room = screen() ? screen()->availableSize() * 0.8 : QSize(800, 600);
+    const int framing = width() - m_details->viewport()->width() + 2 * metrics.averageCharWidth();
+    return {qBound(width(), widest + framing, qMax(width(), room.width())),
+            qMin(height() + metrics.lineSpacing() * 12, qMax(height(), room.height()))};
+}
+
 void MessageDialog::toggleDetails() {
     const bool show = m_details->isHidden();
     m_details->setVisible(show);
@@ -100,9 +116,7 @@ void MessageDialog::toggleDetails() {
         layout()->setSizeConstraint(QLayout::SetMinimumSize);
         // The fixed size set the maximum too; the layout leaves that as it is.
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        // Room for a few paragraphs of long paths; the user makes it larger as needed.
-        resize(qMax(width(), fontMetrics().averageCharWidth() * 80),
-               height() + fontMetrics().lineSpacing() * 12);
+        resize(detailsSize());
     } else {
         layout()->setSizeConstraint(QLayout::SetFixedSize);
     }

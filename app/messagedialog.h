@@ -22,6 +22,7 @@ public:
 private:
     QDialogButtonBox* addButtons(const QString& actionText, bool withDetails);
     void toggleDetails();
+    QSize detailsSize() const;
 
     QPlainTextEdit* m_details = nullptr;
     QPushButton* m_detailsButton = nullptr;
