@@ -1,19 +1,23 @@
 #include "convert/conversionrun.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/apptitle.h"
 #include "app/busystate.h"
 #include "app/desktop.h"
 #include "app/failure.h"
 #include "app/guard.h"
+#include "convert/inflightjobs.h"
 #include "convert/jobplan.h"
 #include "convert/outputlocation.h"
 #include "convert/progressdisplay.h"
 #include "convert/provisioning.h"
 #include "convert/runner.h"
+#include "convert/waitcounter.h"
 #include "joblist/joblistmodel.h"
 #include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"
@@ -138,21 +142,83 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     int jobCount = 0;
     guard.run(118, [&] { jobCount = m_jobs.count(); });
     report.jobCount = jobCount;
-    Job job;
-    for (int position = 1; position <= jobCount; ++position) {
-        if (m_stopRequested) {
-            report.notConverted = rowsFrom(position, jobCount);
-            break;
-        }
-        convertOne(guard, position, job, report);
-        emit runProgress(position, jobCount);
+    JobDispatcher dispatcher(m_converterPath, inflight::JobsAtOnce());
+    if (m_converterProblem.isEmpty()) {
+        // The engine starts its interpreter while the first job is prepared.
+        dispatcher.start();
     }
-    // Another window's run may still be using the converter; then it stays for that run.
-    guard.run(152, [&] { m_converterHold.DeleteIfUnused(); });
+    convertJobs(guard, dispatcher, jobCount, report);
+    // The converter has ended before its file goes. Another window's run may still be using
+    // the file; then it stays for that run.
+    guard.run(152, [&] {
+        dispatcher.finish();
+        m_converterHold.DeleteIfUnused();
+    });
     guard.run(154, [&] { busy.reset(); });
 }
 
-void ConversionRun::convertOne(Guard& guard, int position, Job& job, RunReport& report) {
+void ConversionRun::convertJobs(Guard& guard, JobDispatcher& dispatcher, int jobCount,
+                                RunReport& report) {
+    QHash<int, Job> inFlight;
+    QMap<int, JobOutcome> outcomes;
+    const auto jobEnded = [&](int position, const JobOutcome& outcome) {
+        outcomes.insert(position, outcome);
+        emit runProgress(int(outcomes.size()), jobCount);
+    };
+    // A job that has started (the bar names it) but waits for its place: the engine is not
+    // ready yet, or a job in flight writes the same PDF.
+    std::optional<Job> waiting;
+    Job job;
+    WaitCounter counter;
+    QDeadlineTimer poll;
+    int next = 1;
+    while (true) {
+        if (next <= jobCount && m_stopRequested) {
+            report.notConverted = rowsFrom(next, jobCount);
+            next = jobCount + 1;
+        }
+        if (!waiting && next <= jobCount && dispatcher.hasRoom()) {
+            startJob(guard, next++, job);
+            counter.jobStarted(m_bar.text(), int(std::lround(m_bar.value())));
+            poll.setRemainingTime(runner::kPollMilliseconds);
+            waiting = job;
+            continue;
+        }
+        if (waiting && (!waiting->refusal.isEmpty() || dispatcher.maySend(waiting->output))) {
+            const Job handed = *std::exchange(waiting, std::nullopt);
+            guard.run(146, [&] {
+                if (!handed.refusal.isEmpty()) {
+                    jobEnded(handed.position, {handed.input,
+                                               handed.output,
+                                               handed.nextToOriginal,
+                                               false,
+                                               handed.refusal,
+                                               {}});
+                    return;
+                }
+                inFlight.insert(handed.position, handed);
+                dispatcher.send(
+                    handed.position, handed.output, handed.input,
+                    {&m_bar, m_bar.text(), int(std::lround(m_bar.value())), m_jobs.count()});
+            });
+            guard.run(148, [&] { Yield(); });
+        } else if (!waiting && dispatcher.idle() && next > jobCount) {
+            break;
+        } else {
+            guard.run(146, [&] { awaitJobs(dispatcher, counter, poll); });
+        }
+        for (const JobDispatcher::Finished& finished : dispatcher.takeFinished()) {
+            jobEnded(finished.position, judge(inFlight.take(finished.position), finished));
+        }
+        if (!waiting && dispatcher.idle()) {
+            counter.jobsEnded(m_bar);
+        }
+    }
+    addToReport(outcomes, report);
+}
+
+void ConversionRun::startJob(Guard& guard, int position, Job& job) {
+    job.position = position;
     guard.run(120, [&] { job.input = m_jobs.textOfRow(position); });
     guard.run(122, [&] { m_bar.setValue(double(position) / m_jobs.count() * 100.0); });
     guard.run(
@@ -175,45 +241,65 @@ void ConversionRun::convertOne(Guard& guard, int position, Job& job, RunReport& 
         job.commandLine = jobplan::CommandLineText(m_converterPath, job.output, job.input);
         m_lastCommandLine = job.commandLine;
     });
-    guard.run(146, [&] { runConverter(job, report); });
-    guard.run(148, [&] { Yield(); });
+    job.refusal = refusal(job);
 }
 
-void ConversionRun::runConverter(const Job& job, RunReport& report) {
+QString ConversionRun::refusal(const Job& job) const {
     if (files::IsSameFile(job.input, job.output)) {
-        report.failures.append(
-            {job.input, QStringLiteral("its PDF would replace the file itself")});
-        return;
+        return QStringLiteral("its PDF would replace the file itself");
     }
     if (!m_converterProblem.isEmpty()) {
-        report.failures.append({job.input, m_converterProblem});
-        return;
+        return m_converterProblem;
     }
-    // A process argument ends at its first NUL, so such a path would name another file.
+    // A process argument (and a field sent to the engine) ends at its first NUL, so such a
+    // path would name another file.
     if (job.input.contains(QChar(0)) || job.output.contains(QChar(0))) {
-        report.failures.append({job.input, QStringLiteral("the path holds a NUL character")});
-        return;
+        return QStringLiteral("the path holds a NUL character");
     }
-    QString errorLine;
-    QString errorOutput;
-    const int exitCode = runner::RunAndWait(
-        m_converterPath, jobplan::ConverterArguments(job.output, job.input), 0, &m_bar,
-        m_bar.text(), int(std::lround(m_bar.value())), m_jobs.count(), &errorLine, &errorOutput);
-    const QStringList lines = ConverterLines(errorOutput, job.input);
-    if (exitCode != 0 || !files::FileExists(job.output)) {
-        report.failures.append({job.input, FailureReason(lines, errorLine, exitCode)});
-        return;
+    return {};
+}
+
+void ConversionRun::awaitJobs(JobDispatcher& dispatcher, WaitCounter& counter,
+                              QDeadlineTimer& poll) {
+    Yield();
+    dispatcher.waitForNews(int(poll.remainingTime()));
+    if (poll.hasExpired()) {
+        counter.poll(m_bar, m_jobs.count());
+        poll.setRemainingTime(runner::kPollMilliseconds);
     }
-    if (const QStringList warnings = ConverterWarnings(lines); !warnings.isEmpty()) {
-        report.warned.append({job.input, warnings});
+    Yield();
+}
+
+ConversionRun::JobOutcome ConversionRun::judge(const Job& job,
+                                               const JobDispatcher::Finished& finished) const {
+    JobOutcome outcome{job.input, job.output, job.nextToOriginal, false, {}, {}};
+    const QStringList lines = ConverterLines(finished.errorOutput, job.input);
+    if (finished.exitCode != 0 || !files::FileExists(job.output)) {
+        outcome.failure = FailureReason(lines, finished.errorLine, finished.exitCode);
+    } else {
+        outcome.converted = true;
+        outcome.warnings = ConverterWarnings(lines);
     }
-    const auto earlier = m_writtenBy.constFind(job.output);
-    if (earlier == m_writtenBy.constEnd()) {
-        report.written.append({job.output, job.nextToOriginal});
-    } else if (earlier.value() != job.input) {
-        report.replacements.append({job.output, earlier.value(), job.input});
+    return outcome;
+}
+
+void ConversionRun::addToReport(const QMap<int, JobOutcome>& outcomes, RunReport& report) {
+    for (const JobOutcome& outcome : outcomes) {
+        if (!outcome.converted) {
+            report.failures.append({outcome.input, outcome.failure});
+            continue;
+        }
+        if (!outcome.warnings.isEmpty()) {
+            report.warned.append({outcome.input, outcome.warnings});
+        }
+        const auto earlier = m_writtenBy.constFind(outcome.output);
+        if (earlier == m_writtenBy.constEnd()) {
+            report.written.append({outcome.output, outcome.nextToOriginal});
+        } else if (earlier.value() != outcome.input) {
+            report.replacements.append({outcome.output, earlier.value(), outcome.input});
+        }
+        m_writtenBy.insert(outcome.output, outcome.input);
     }
-    m_writtenBy.insert(job.output, job.input);
 }
 
 QStringList ConversionRun::rowsFrom(int position, int jobCount) const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
 
+#include "convert/jobdispatcher.h"
 #include "convert/provisioning.h"
 #include "convert/runreport.h"
 
@@ -14,9 +16,14 @@ class Guard;
 class JobListModel;
 class OutputLocation;
 class ProgressDisplay;
+class QDeadlineTimer;
+class WaitCounter;
 
-// "Start Converting To PDF": converts every row of the job list in order, one converter
-// process at a time, while the window stays responsive.
+// "Start Converting To PDF": converts every row of the job list, while the window stays
+// responsive. Jobs start in list order, each as a place for it frees up (as many jobs convert
+// at once as the converter's batch engine takes); the bar shows the share of jobs started and
+// the file started last, and the final message tells the jobs in list order. Two jobs that
+// write one PDF convert one after the other, in list order.
 //
 // Around the jobs the run tells the rest of the program how it goes (runStarted, runProgress,
 // runEnded), and it takes a request to stop: the request is looked at before each job is
@@ -33,7 +40,7 @@ public:
     // From runStarted to runEnded: jobs are being converted (the checks and the final message
     // are not part of it).
     bool jobsRunning() const { return m_jobsRunning; }
-    // No further job is started in this run; the one under way is finished.
+    // No further job is started in this run; the ones under way are finished.
     void requestStop() { m_stopRequested = true; }
     bool stopRequested() const { return m_stopRequested; }
     // The command line of the latest job, as it would be typed.
@@ -50,14 +57,34 @@ signals:
 
 private:
     struct Job {
+        int position = 0;
         QString input;
         QString output;
         bool nextToOriginal = false;
         QString commandLine;
+        // Why the job cannot be handed to the converter at all; empty when it can.
+        QString refusal;
+    };
+    // How a job ended.
+    struct JobOutcome {
+        QString input;
+        QString output;
+        bool nextToOriginal = false;
+        bool converted = false;
+        QString failure;
+        QStringList warnings;
     };
     void convertAll(Guard& guard, RunReport& report);
-    void convertOne(Guard& guard, int position, Job& job, RunReport& report);
-    void runConverter(const Job& job, RunReport& report);
+    void convertJobs(Guard& guard, JobDispatcher& dispatcher, int jobCount, RunReport& report);
+    // The steps of a job up to its command line, done as it starts.
+    void startJob(Guard& guard, int position, Job& job);
+    QString refusal(const Job& job) const;
+    // One poll while jobs convert: waits for news up to the end of the poll's 100 ms and, once
+    // those have passed, moves the bar's wait counter on.
+    void awaitJobs(JobDispatcher& dispatcher, WaitCounter& counter, QDeadlineTimer& poll);
+    JobOutcome judge(const Job& job, const JobDispatcher::Finished& finished) const;
+    // The outcomes in list order, so that a later job for the same PDF is the one named.
+    void addToReport(const QMap<int, JobOutcome>& outcomes, RunReport& report);
     // The rows from position to the last job of the run, as far as the list still has them.
     QStringList rowsFrom(int position, int jobCount) const;
     void finish(Guard& guard, const RunReport& report);

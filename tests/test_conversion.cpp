@@ -371,11 +371,13 @@ private slots:
         QCOMPARE(PdfPageCount(f.sources.filePath("a.pdf")), 4);
     }
 
+    // The first file is long and the second short: were they converted at once, the long one
+    // would end last and its PDF would stay. They convert in list order, so the later file wins.
     void sameNameFromTwoFoldersIsNamed() {
         RunFixture f;
         QTemporaryDir out;
-        const QString first = f.addSource("one/x.ps", PostScriptPages(1));
-        const QString second = f.addSource("two/x.ps", PostScriptPages(3));
+        const QString first = f.addSource("one/x.ps", PostScriptPages(300));
+        const QString second = f.addSource("two/x.ps", PostScriptPages(1));
         f.saveInto(out.path());
         f.press();
         QCOMPARE(f.onlyMessage().text,
@@ -384,7 +386,7 @@ private slots:
                      out.path() + ".\r\rShow Details lists each file.");
         QVERIFY(f.onlyMessage().details.contains(first));
         QVERIFY(f.onlyMessage().details.contains(second));
-        QCOMPARE(PdfPageCount(out.filePath("x.pdf")), 3);
+        QCOMPARE(PdfPageCount(out.filePath("x.pdf")), 1);
     }
 
     // The folder box is checked once, as the run starts; a NUL typed into it afterwards must not
@@ -439,8 +441,9 @@ private slots:
     }
 
     // Two windows of one user share TEMP. The second window's run starts while the first
-    // window's run is between its jobs and ends before it: the first run's later jobs still
-    // find the converter, and the run that ends last removes it.
+    // window's run is under way (its first file handed to the converter, the next one starting)
+    // and ends before it: the first run's converter stays, and the run that ends last removes
+    // it.
     void secondWindowEndingFirstLeavesTheConverterToTheFirst() {
         RunFixture first;
         RunFixture second;
@@ -459,7 +462,7 @@ private slots:
                         return;
                     }
                     secondRan = true;
-                    QVERIFY(QFile::exists(first.sources.filePath("a.pdf")));
+                    QVERIFY(QFile::exists(sharedTemp.filePath("nconvert.exe")));
                     second.press();
                     QCOMPARE(second.onlyMessage().text,
                              QString("Done.\r\r1 PDF was written next to the originals."));
