@@ -18,62 +18,16 @@
 #include <functional>
 
 #include "app/form1.h"
+#include "bench/batchbench.h"
 #include "bench/benchdesktop.h"
+#include "bench/benchsupport.h"
 #include "convert/runner.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistview.h"
 
 namespace {
 
-const QString kNconvert = QStringLiteral(PROGRAM_DIR "/nconvert");
-const QString kSamples = QStringLiteral(PROGRAM_DIR "/Samples");
-
-struct Row {
-    QString figure;
-    double value;
-    double baseline;
-    QString unit;
-    QString baselineName;
-    double limit;  // the ratio must stay at or below this (or below, when strict)
-    bool strict = false;
-};
-
-double Median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Milliseconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-void RunQuietly(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-}
-
-// Runs this program in one of its child modes and returns the number it prints.
-double ChildFigure(const QStringList& arguments) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toDouble();
-}
-
-QStringList SampleFiles() {
-    QStringList files;
-    for (const QString& name : QDir(kSamples).entryList(QDir::Files, QDir::Name)) {
-        files << kSamples + u'/' + name;
-    }
-    return files;
-}
+using namespace bench;
 
 // --- nconvert against the interpreter run directly -------------------------------------
 
@@ -101,68 +55,6 @@ Row ConverterAgainstInterpreter(int repeats) {
             "ms",
             "gs -sDEVICE=pdfwrite",
             1.05};
-}
-
-// --- a conversion run through the real window ------------------------------------------
-
-QStringList MakeBatch(const QString& folder, int count) {
-    const QStringList samples = SampleFiles();
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QFileInfo sample(samples[i % samples.size()]);
-        const QString path = folder + QStringLiteral("/%1 %2.%3")
-                                          .arg(i, 2, 10, QChar('0'))
-                                          .arg(sample.baseName(), sample.suffix());
-        QFile::copy(sample.filePath(), path);
-        files << path;
-    }
-    return files;
-}
-
-void RemovePdfs(const QString& folder) {
-    for (const QString& pdf : QDir(folder).entryList({"*.pdf"}, QDir::Files)) {
-        QFile::remove(folder + u'/' + pdf);
-    }
-}
-
-double WindowRun(const QStringList& files) {
-    BenchDesktop desktop;
-    Form1 window(&desktop);
-    window.Form_Load();
-    window.show();
-    window.Option2->setChecked(true);
-    window.ListView1->jobs().append(files);
-    desktop.clock.start();
-    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
-    const QString clean =
-        QStringLiteral("Done.\r\r%1 PDFs were written next to the originals.").arg(files.size());
-    if (desktop.lastMessage != clean) {
-        qFatal("conversion run failed: %s", qPrintable(desktop.lastMessage));
-    }
-    return desktop.messageAt / 1e6;
-}
-
-double ShellLoop(const QString& body, const QStringList& files) {
-    QStringList arguments{"-c", "for f; do " + body + "; done", "sh"};
-    return Milliseconds([&] { RunQuietly("sh", arguments + files); });
-}
-
-QList<Row> ConversionRuns(int repeats) {
-    QTemporaryDir folder;
-    const QStringList files = MakeBatch(folder.path(), 50);
-    QList<double> window, loop, ps2pdf;
-    for (int i = 0; i < repeats; ++i) {
-        window << WindowRun(files);
-        RemovePdfs(folder.path());
-        loop << ShellLoop("'" + kNconvert + "' -multi -out pdf -o \"${f%.*}.pdf\" \"$f\"", files);
-        RemovePdfs(folder.path());
-        ps2pdf << ShellLoop("ps2pdf \"$f\" \"${f%.*}.pdf\"", files);
-        RemovePdfs(folder.path());
-    }
-    const double run = Median(window);
-    return {{"conversion run, 50 files, press to final message", run, Median(loop), "ms",
-             "nconvert in a shell loop", 1.10},
-            {"the same run", run, Median(ps2pdf), "ms", "ps2pdf in a shell loop", 1.0, true}};
 }
 
 // --- adding a folder tree ----------------------------------------------------------------
@@ -388,6 +280,12 @@ void PrintTable(const QList<Row>& rows) {
         "\n| Figure | Value | Baseline | Ratio | Target | Met |\n|---|---|---|---|---|---|\n");
     for (const Row& row : rows) {
         const double ratio = row.value / row.baseline;
+        if (row.reportOnly) {
+            std::printf("| %s | %.1f %s | %.1f %s (%s) | %.2f | (reported) | |\n",
+                        qPrintable(row.figure), row.value, qPrintable(row.unit), row.baseline,
+                        qPrintable(row.unit), qPrintable(row.baselineName), ratio);
+            continue;
+        }
         const bool met = row.strict ? ratio < row.limit : ratio <= row.limit;
         std::printf("| %s | %.1f %s | %.1f %s (%s) | %.2f | %s %.2f | %s |\n",
                     qPrintable(row.figure), row.value, qPrintable(row.unit), row.baseline,
@@ -401,6 +299,12 @@ void PrintTable(const QList<Row>& rows) {
 int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--child-startup") == 0) {
         return StartupChild(argv[2]);
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--child-one-processor") == 0) {
+        return OneProcessorChild(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--child-run-memory") == 0) {
+        return RunMemoryChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     }
     if (argc == 3 && qstrcmp(argv[1], "--child-memory") == 0) {
         return MemoryChild(qstrcmp(argv[2], "form") == 0);
@@ -430,14 +334,14 @@ int main(int argc, char** argv) {
         std::printf("runner %.2f ms, plain %.2f ms per start\n", runner / n, plain / n);
         return 0;
     }
-    if (argc == 2 && qstrcmp(argv[1], "--profile-batch") == 0) {
-        // For a profiler: the conversion-run rows alone.
+    if (argc >= 2 && qstrcmp(argv[1], "--profile-batch") == 0) {
+        // For a profiler, or a quick look: the conversion-run rows alone, repeated as asked.
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QTemporaryDir temp;
+        qputenv("TEMP", QFile::encodeName(temp.path()));
         QApplication application(argc, argv);
-        for (const Row& row : ConversionRuns(3)) {
-            std::printf("%s: %.1f against %.1f\n", qPrintable(row.figure), row.value, row.baseline);
-        }
+        PrintTable(BatchRuns(argc == 3 ? QByteArray(argv[2]).toInt() : 3));
         return 0;
     }
     if (argc == 3 && qstrcmp(argv[1], "--profile-scan") == 0) {
@@ -464,7 +368,7 @@ int main(int argc, char** argv) {
     };
     // One conversion takes some 60 ms; more repeats keep its ratio out of the noise.
     stage("converter", {ConverterAgainstInterpreter(quick ? 1 : 9)});
-    stage("conversion runs", ConversionRuns(quick ? 1 : 3));
+    stage("conversion runs", BatchRuns(quick ? 1 : 5));
     stage("folder trees", FolderTrees(quick ? 1 : 3));
     stage("start-up and memory", StartupAndMemory(repeats));
     stage("list operations", ListOperations(quick ? 1 : 3));

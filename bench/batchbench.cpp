@@ -1,0 +1,245 @@
+#include "bench/batchbench.h"
+
+#include <sys/resource.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "convert/inflightjobs.h"
+#include "convert/jobdispatcher.h"
+#include "convert/provisioning.h"
+#include "convert/runner.h"
+
+namespace bench {
+
+namespace {
+
+QStringList PostScriptFilesIn(const QString& folder) {
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList({"*.ps", "*.eps"}, QDir::Files, QDir::Name)) {
+        files << folder + u'/' + name;
+    }
+    return files;
+}
+
+QString PdfNextTo(const QString& file) {
+    return file.left(file.lastIndexOf(u'.')) + QStringLiteral(".pdf");
+}
+
+// A document of text pages, 41 lines each.
+void WriteTextDocument(const QString& path, int pages) {
+    QByteArray text = "%!PS-Adobe-3.0\n%%Pages: " + QByteArray::number(pages) +
+                      "\n/Times-Roman findfont 11 scalefont setfont\n";
+    for (int page = 1; page <= pages; ++page) {
+        text += "%%Page: " + QByteArray::number(page) + ' ' + QByteArray::number(page) + '\n';
+        for (int line = 0; line <= 40; ++line) {
+            text += "72 " + QByteArray::number(760 - 16 * line) + " moveto (Page " +
+                    QByteArray::number(page) + ", line " + QByteArray::number(line) +
+                    ": the quick brown fox jumps over the lazy dog.) show\n";
+        }
+        text += "showpage\n";
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+}
+
+// Processor time, user and system, of the children of this process that have ended.
+double EndedChildrenProcessorMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Processor time of one engine converting the files one at a time, with everything it
+// started: the interpreter's start-up once and the work of every file.
+double EngineProcessorMs(const QStringList& files) {
+    QTemporaryDir folder;
+    const QString requests = folder.filePath("requests");
+    QFile file(requests);
+    file.open(QIODevice::WriteOnly);
+    for (const QString& input : files) {
+        file.write(QFile::encodeName(input) + '\0' + QFile::encodeName(PdfNextTo(input)) + '\0' +
+                   QFile::encodeName(input) + '\0');
+    }
+    file.close();
+    const double before = EndedChildrenProcessorMs();
+    QProcess engine;
+    engine.setStandardInputFile(requests);
+    engine.setStandardOutputFile(QProcess::nullDevice());
+    engine.start(kNconvert, {"--batch", "--jobs", "1"});
+    engine.waitForFinished(-1);
+    return EndedChildrenProcessorMs() - before;
+}
+
+// The sum of the proportional set sizes of a process and all its descendants: pages shared
+// between the engine and the copies it forks count once in all.
+double TreeMegabytes(qint64 pid) {
+    double kilobytes = 0;
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (rollup.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Pss:")) {
+                kilobytes += line.mid(4).trimmed().split(' ').first().toDouble();
+            }
+        }
+    }
+    double megabytes = kilobytes / 1024.0;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& child : children.readAll().split(' ')) {
+                if (!child.trimmed().isEmpty()) {
+                    megabytes += TreeMegabytes(child.trimmed().toLongLong());
+                }
+            }
+        }
+    }
+    return megabytes;
+}
+
+// Runs this program in a child mode and samples the memory of its whole process tree every
+// 10 ms until it ends; the highest sum seen.
+double PeakTreeMegabytes(const QStringList& arguments) {
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForStarted(-1);
+    double peak = 0;
+    while (!child.waitForFinished(10)) {
+        peak = std::max(peak, TreeMegabytes(child.processId()));
+    }
+    return peak;
+}
+
+// The child mode that times a window run and a ps2pdf loop, with every process it starts
+// kept to the first processor.
+QByteArray OneProcessorOutput(const QString& folder) {
+    QProcess child;
+    child.start("taskset", {"-c", "0", QCoreApplication::applicationFilePath(),
+                            "--child-one-processor", folder});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput();
+}
+
+struct Figures {
+    QList<double> window, nconvertLoop, ps2pdfLoop, windowOneProcessor, ps2pdfOneProcessor,
+        windowLong, gsLong, engineWork, engineAlone;
+};
+
+void MeasureRound(const QString& small, const QString& large, Figures& figures) {
+    const QStringList files = PostScriptFilesIn(small);
+    figures.window << WindowRun(files);
+    RemovePdfs(small);
+    figures.nconvertLoop << ShellLoop(
+        "'" + kNconvert + "' -multi -out pdf -o \"${f%.*}.pdf\" \"$f\"", files);
+    RemovePdfs(small);
+    figures.ps2pdfLoop << ShellLoop("ps2pdf \"$f\" \"${f%.*}.pdf\"", files);
+    RemovePdfs(small);
+    const QList<QByteArray> pinned = OneProcessorOutput(small).trimmed().split(' ');
+    figures.windowOneProcessor << pinned.value(0).toDouble();
+    figures.ps2pdfOneProcessor << pinned.value(1).toDouble();
+    const QStringList longFile = PostScriptFilesIn(large);
+    figures.windowLong << WindowRun(longFile);
+    figures.gsLong << Milliseconds([&] {
+        RunQuietly("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o",
+                          PdfNextTo(longFile.first()), longFile.first()});
+    });
+    figures.engineWork << EngineProcessorMs(files);
+    RemovePdfs(small);
+    figures.engineAlone << EngineProcessorMs({});
+}
+
+}  // namespace
+
+QList<Row> BatchRuns(int repeats) {
+    QTemporaryDir small, large;
+    MakeBatch(small.path(), 50);
+    WriteTextDocument(large.filePath("long.ps"), 200);
+    Figures f;
+    for (int round = 0; round < repeats; ++round) {
+        // Interleaved, so that every figure sees the same state of the machine.
+        MeasureRound(small.path(), large.path(), f);
+    }
+    const double run = Median(f.window);
+    const int processors = inflight::JobsAtOnce();
+    // What the interpreter itself does for the 50 files, spread over every processor: no run
+    // can end sooner.
+    const double limit = (Median(f.engineWork) - Median(f.engineAlone)) / processors;
+    const QString jobs = QString::number(processors);
+    const double memory = PeakTreeMegabytes({"--child-run-memory", small.path(), "4"});
+    const double ownRunMemory = PeakTreeMegabytes({"--child-run-memory", small.path(), "0"});
+    return {
+        {"conversion run, 50 small files, press to final message", run, Median(f.ps2pdfLoop), "ms",
+         "ps2pdf once per file", 0.30},
+        {"the same run", run, Median(f.nconvertLoop), "ms", "nconvert once per file", 0.35},
+        {"the same run on one processor (taskset -c 0)", Median(f.windowOneProcessor),
+         Median(f.ps2pdfOneProcessor), "ms", "ps2pdf once per file, same processor", 0.55},
+        {"one file of 200 pages through the window", Median(f.windowLong), Median(f.gsLong), "ms",
+         "gs -sDEVICE=pdfwrite alone", 1.05},
+        {"the 50-file run against its limit", run, limit, "ms",
+         "interpreter work for the files / " + jobs + " processors", 0, false, true},
+        {"peak memory of a whole run, 4 files at once (window, engine, copies)", memory,
+         ownRunMemory, "MB", "the window's own run, " + jobs + " at once", 0, false, true},
+    };
+}
+
+int OneProcessorChild(const QString& folder) {
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    const QStringList files = PostScriptFilesIn(folder);
+    const double window = WindowRun(files);
+    RemovePdfs(folder);
+    const double ps2pdf = ShellLoop("ps2pdf \"$f\" \"${f%.*}.pdf\"", files);
+    RemovePdfs(folder);
+    std::printf("%.1f %.1f\n", window, ps2pdf);
+    return 0;
+}
+
+int RunMemoryChild(const QString& folder, int jobs) {
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    const QStringList files = PostScriptFilesIn(folder);
+    if (jobs == 0) {
+        WindowRun(files);
+        RemovePdfs(folder);
+        return 0;
+    }
+    // The window as a run shows it, and the run's dispatcher driven as the run drives it.
+    const BenchWindow shown(files);
+    QApplication::processEvents();
+    const QString converter = provisioning::ConverterPath();
+    provisioning::ConverterHold hold =
+        provisioning::WriteFileIfMissing(provisioning::ConverterBytes(), converter);
+    JobDispatcher dispatcher(converter, jobs);
+    dispatcher.start();
+    const auto poll = [&] {
+        QApplication::processEvents();
+        dispatcher.waitForNews(runner::kPollMilliseconds);
+        dispatcher.takeFinished();
+    };
+    for (int at = 0; at < files.size(); ++at) {
+        while (!dispatcher.maySend(PdfNextTo(files[at]))) {
+            poll();
+        }
+        dispatcher.send(at + 1, PdfNextTo(files[at]), files[at], {});
+    }
+    while (!dispatcher.idle()) {
+        poll();
+    }
+    dispatcher.finish();
+    hold.DeleteIfUnused();
+    RemovePdfs(folder);
+    return 0;
+}
+
+}  // namespace bench
