@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -342,6 +343,19 @@ int main(int argc, char** argv) {
         qputenv("TEMP", QFile::encodeName(temp.path()));
         QApplication application(argc, argv);
         PrintTable(BatchRuns(argc == 3 ? QByteArray(argv[2]).toInt() : 3));
+        return 0;
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--profile-window-run") == 0) {
+        // For a profiler or strace: the window converting one given file, as often as asked.
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QTemporaryDir temp;
+        qputenv("TEMP", QFile::encodeName(temp.path()));
+        QApplication application(argc, argv);
+        const QStringList files{QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()};
+        for (int round = QByteArray(argv[3]).toInt(); round > 0; --round) {
+            std::printf("%.1f ms\n", WindowRun(files));
+        }
         return 0;
     }
     if (argc == 3 && qstrcmp(argv[1], "--profile-scan") == 0) {

@@ -143,7 +143,9 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     guard.run(118, [&] { jobCount = m_jobs.count(); });
     report.jobCount = jobCount;
     JobDispatcher dispatcher(m_converterPath, inflight::JobsAtOnce());
-    if (m_converterProblem.isEmpty()) {
+    // One file gains nothing from a warm engine, whose copy of the started interpreter costs
+    // page copies a fresh process does not pay; it converts in a process of its own.
+    if (m_converterProblem.isEmpty() && jobCount > 1) {
         // The engine starts its interpreter while the first job is prepared.
         dispatcher.start();
     }
