@@ -22,6 +22,7 @@
 #include "bench/batchbench.h"
 #include "bench/benchdesktop.h"
 #include "bench/benchsupport.h"
+#include "bench/pdfcheckbench.h"
 #include "convert/runner.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistview.h"
@@ -358,6 +359,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc == 2 && qstrcmp(argv[1], "--profile-pdf-check") == 0) {
+        // For a profiler, or a quick look: the PDF check's row alone.
+        QCoreApplication application(argc, argv);
+        PrintTable(PdfChecks(5));
+        return 0;
+    }
     if (argc == 3 && qstrcmp(argv[1], "--profile-scan") == 0) {
         // For a profiler: one tree of the given number of folders (ten files each), added once.
         QApplication application(argc, argv);
@@ -383,6 +390,7 @@ int main(int argc, char** argv) {
     // One conversion takes some 60 ms; more repeats keep its ratio out of the noise.
     stage("converter", {ConverterAgainstInterpreter(quick ? 1 : 9)});
     stage("conversion runs", BatchRuns(quick ? 1 : 5));
+    stage("PDF check", PdfChecks(quick ? 1 : 5));
     stage("folder trees", FolderTrees(quick ? 1 : 3));
     stage("start-up and memory", StartupAndMemory(repeats));
     stage("list operations", ListOperations(quick ? 1 : 3));

@@ -53,6 +53,8 @@ bool ObjectStartsAt(int descriptor, off_t offset, long long number, long long ge
 }
 
 // A classic table: "xref", sections of "first count" and 20-byte entries, then the trailer.
+// Each piece is scanned from a short copy: sscanf measures the whole string it is given, and
+// scanning in place would read the rest of the table once for every entry.
 bool TableIsSound(int descriptor, const std::string& table, off_t fileSize) {
     size_t at = 4;  // past "xref"
     while (true) {
@@ -67,7 +69,8 @@ bool TableIsSound(int descriptor, const std::string& table, off_t fileSize) {
         }
         long long first = 0, count = 0;
         int consumed = 0;
-        if (std::sscanf(table.c_str() + at, "%lld %lld%n", &first, &count, &consumed) != 2 ||
+        if (std::sscanf(table.substr(at, 48).c_str(), "%lld %lld%n", &first, &count, &consumed) !=
+                2 ||
             first < 0 || count < 0) {
             return false;
         }
@@ -78,8 +81,9 @@ bool TableIsSound(int descriptor, const std::string& table, off_t fileSize) {
         for (long long i = 0; i < count; ++i, at += 20) {
             long long offset = 0, generation = 0;
             char kind = 0;
-            if (at + 18 > table.size() || std::sscanf(table.c_str() + at, "%10lld %5lld %c",
-                                                      &offset, &generation, &kind) != 3) {
+            if (at + 18 > table.size() ||
+                std::sscanf(table.substr(at, 20).c_str(), "%10lld %5lld %c", &offset, &generation,
+                            &kind) != 3) {
                 return false;
             }
             if (kind == 'n' && (offset <= 0 || offset >= fileSize ||
