@@ -144,12 +144,16 @@ void MeasureRound(const QString& small, const QString& large, Figures& figures) 
     const QList<QByteArray> pinned = OneProcessorOutput(small).trimmed().split(' ');
     figures.windowOneProcessor << pinned.value(0).toDouble();
     figures.ps2pdfOneProcessor << pinned.value(1).toDouble();
+    // The long file takes a quarter of a second, so the machine's noise weighs more; three
+    // pairs a round keep its ratio steady.
     const QStringList longFile = PostScriptFilesIn(large);
-    figures.windowLong << WindowRun(longFile);
-    figures.gsLong << Milliseconds([&] {
-        RunQuietly("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o",
-                          PdfNextTo(longFile.first()), longFile.first()});
-    });
+    for (int pair = 0; pair < 3; ++pair) {
+        figures.windowLong << WindowRun(longFile);
+        figures.gsLong << Milliseconds([&] {
+            RunQuietly("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o",
+                              PdfNextTo(longFile.first()), longFile.first()});
+        });
+    }
     figures.engineWork << EngineProcessorMs(files);
     RemovePdfs(small);
     figures.engineAlone << EngineProcessorMs({});
