@@ -86,7 +86,10 @@ std::string EncodeOutcome(const JobOutcome& outcome) {
     AppendField(message, std::to_string(outcome.exitCode));
     AppendField(message, std::to_string(outcome.lines.size()));
     for (const std::string& line : outcome.lines) {
-        AppendField(message, line);
+        // A line a document printed may hold a NUL, which would end the field early and shift
+        // every field after it. The single-file command line prints such a line up to its NUL;
+        // the field holds the same.
+        AppendField(message, line.substr(0, line.find('\0')));
     }
     return message;
 }

@@ -168,6 +168,9 @@ private slots:
             {"empty.ps", ""},
             {"nothing drawn.ps", QByteArray(100, '\0')},
             {"endless.ps", kEndless},
+            // Fails with no error of the interpreter's, so its reason is the line it printed,
+            // which holds a NUL byte.
+            {"nul in its reason.ps", "%!PS\n(said\\000more\\n) print flush 0 1 .quit\n"},
             {"passwd.ps", "%!PS\n(/etc/passwd) (r) file 99 string readstring pop pop showpage\n"},
             {"write.ps", "%!PS\n(" + s + "/planted) (w) file closefile showpage\n"},
             {"delete.ps", "%!PS\n(" + s + "/victim) deletefile showpage\n"},
