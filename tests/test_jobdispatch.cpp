@@ -196,6 +196,9 @@ private slots:
     // new engine, then with one process per file, and every later job converts.
     void engineDeathFailsItsJobsAndTheRunGoesOn() {
         const ScopedVariable limit("NCONVERT_CPU_SECONDS", "60");
+        // What the converter puts in the temporary folder stays out of the system's.
+        const QTemporaryDir scratch;
+        const ScopedVariable temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
         EngineRun run;
         QList<qint64> engines;
         for (int death = 1; death <= 2; ++death) {
@@ -225,6 +228,9 @@ private slots:
         for (const qint64 engine : engines) {
             QVERIFY(ProcessGone(engine));
         }
+        // Each engine killed outright leaves the folder its interpreter started with; no job
+        // leaves its own.
+        QCOMPARE(QDir(scratch.path()).entryList({"nconvert-*"}, QDir::Dirs).size(), 2);
     }
 
     // A document that never ends is stopped by its processing-time limit; the job beside it

@@ -2,6 +2,7 @@
 // stays that of one file after another, and faults of the converter's engine end no run.
 #include <signal.h>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "convert/conversionrun.h"
@@ -54,6 +55,9 @@ private slots:
     // running or half written.
     void killedEngineFailsItsFilesAndTheRunGoesOn() {
         const ScopedVariable limit("NCONVERT_CPU_SECONDS", "120");
+        // What the converter puts in the temporary folder stays out of the system's.
+        const QTemporaryDir scratch;
+        const ScopedVariable temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
         RunFixture f;
         const QString endless = f.addSource("endless.ps", kEndless);
         f.addSource("b.ps");
@@ -88,6 +92,8 @@ private slots:
         QCOMPARE(ListTree(f.tempFolder.path()), QStringList());
         QVERIFY(WaitFor([&] { return PartialFiles(f.sources.path()).isEmpty(); }));
         QVERIFY(Engines().isEmpty());
+        // The killed engine leaves the folder its interpreter started with; no job its own.
+        QCOMPARE(QDir(scratch.path()).entryList({"nconvert-*"}, QDir::Dirs).size(), 1);
         QCOMPARE(f.window->ProgressBar1->text(), QString("Progress Bar"));
     }
 
