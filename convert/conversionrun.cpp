@@ -181,7 +181,9 @@ void ConversionRun::convertJobs(Guard& guard, JobDispatcher& dispatcher, int job
         }
         if (!waiting && next <= jobCount && dispatcher.hasRoom()) {
             startJob(guard, next++, job);
-            counter.jobStarted(m_bar.text(), int(std::lround(m_bar.value())));
+            job.caption = m_bar.text();
+            job.startValue = int(std::lround(m_bar.value()));
+            counter.jobStarted(job.caption, job.startValue);
             poll.setRemainingTime(runner::kPollMilliseconds);
             waiting = job;
             continue;
@@ -199,9 +201,10 @@ void ConversionRun::convertJobs(Guard& guard, JobDispatcher& dispatcher, int job
                     return;
                 }
                 inFlight.insert(handed.position, handed);
-                dispatcher.send(
-                    handed.position, handed.output, handed.input,
-                    {&m_bar, m_bar.text(), int(std::lround(m_bar.value())), m_jobs.count()});
+                // The bar may show the wait counter by now (the job waited for its place);
+                // a job converted alone counts from its own caption.
+                dispatcher.send(handed.position, handed.output, handed.input,
+                                {&m_bar, handed.caption, handed.startValue, m_jobs.count()});
             });
             guard.run(148, [&] { Yield(); });
         } else if (!waiting && dispatcher.idle() && next > jobCount) {

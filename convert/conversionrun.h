@@ -64,6 +64,9 @@ private:
         QString commandLine;
         // Why the job cannot be handed to the converter at all; empty when it can.
         QString refusal;
+        // The bar's text and value as the job started, before any wait counter.
+        QString caption;
+        int startValue = 0;
     };
     // How a job ended.
     struct JobOutcome {

@@ -115,6 +115,45 @@ private slots:
         QCOMPARE(PdfPageCount(f.sources.filePath("3 good.pdf")), 2);
     }
 
+    // A file that waited for its place long enough for the wait counter to show, and is then
+    // converted in a process of its own (the engine died and the one started after it never
+    // became ready): while it converts the bar counts for it alone, from its own caption.
+    void fileThatWaitedThenConvertsAloneCountsFromItsCaption() {
+        const ScopedVariable limit("NCONVERT_CPU_SECONDS", "6");
+        RunFixture f;
+        // The first engine greets and then answers nothing; the one after it exits at once.
+        const QString planted = f.tempFolder.filePath("nconvert.exe");
+        const QByteArray marker = QFile::encodeName(f.tempFolder.filePath("started-once"));
+        WriteFile(planted, "#!/bin/sh\nif [ \"$1\" = --batch ]; then\n  [ -e '" + marker +
+                               "' ] && exit 2\n  : > '" + marker +
+                               "'\n  printf 'nconvert-engine\\0001\\0002\\000'\n"
+                               "  while :; do sleep 1; done\nfi\nexec '" +
+                               QFile::encodeName(NconvertPath()) + "' \"$@\"\n");
+        QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTemporaryDir out;
+        const QString first = f.addSource("one/x.ps", PostScriptPages(1));
+        f.addSource("two/x.ps", kEndless);
+        f.saveInto(out.path());
+        QStringList texts;
+        WatchBar(f, [&](const QString& text) {
+            texts << text;
+            if (text == "Processing: x.ps, Please wait.. 0" && texts.count(text) == 1) {
+                for (const qint64 engine : Engines()) {
+                    ::kill(pid_t(engine), SIGKILL);
+                }
+            }
+        });
+        f.press();
+        QVERIFY(f.onlyMessage().details.contains(
+            "Not converted: " + first + "\n    the conversion engine stopped unexpectedly"));
+        QVERIFY(f.onlyMessage().details.contains("stopped after 6 s of processing time"));
+        for (const QString& text : texts) {
+            QVERIFY2(text.count("Please wait..") <= 1, qPrintable(text));
+        }
+        // The second file's own count, after its caption, as one file converting alone shows it.
+        QVERIFY(texts.count("Processing: x.ps, Please wait.. 0") == 2);
+    }
+
     // A converter already in the temporary folder that has no batch mode (an older one) is
     // still used: one process per file, as before.
     void converterWithoutBatchModeConvertsFileByFile() {
