@@ -11,7 +11,9 @@ namespace inflight {
 #endif
 
 int JobsAtOnce(int processors, int buildLimit, const QByteArray& environmentValue) {
-    int jobs = processors;
+    // A machine with more processors than that is given what the engine takes; asked for more,
+    // it would refuse to start, and every file would convert in a process of its own.
+    int jobs = processors < kMaxJobsAtOnce ? processors : kMaxJobsAtOnce;
     if (buildLimit > 0 && buildLimit < jobs) {
         jobs = buildLimit;
     }

@@ -10,8 +10,11 @@ namespace inflight {
 // The environment variable that lowers the number of jobs in flight (never raises it).
 inline constexpr char kJobsVariable[] = "BRINDLEWICK_JOBS";
 
+// The most jobs the converter's batch mode takes at once ("--jobs" from 1 to this).
+inline constexpr int kMaxJobsAtOnce = 256;
+
 // processors, lowered to buildLimit when that is positive and to the environment's value when
-// that is a positive whole number; at least 1.
+// that is a positive whole number; at least 1 and at most kMaxJobsAtOnce.
 int JobsAtOnce(int processors, int buildLimit, const QByteArray& environmentValue);
 
 // The same for this process: the processors it may run on, the build's BRINDLEWICK_MAX_JOBS and

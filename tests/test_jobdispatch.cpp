@@ -129,6 +129,18 @@ private slots:
         QCOMPARE(inflight::JobsAtOnce(processors, buildLimit, environment), expected);
     }
 
+    // A machine with more processors than the engine takes jobs at once still converts in
+    // the engine, as many at once as it takes.
+    void manyProcessorsStillUseTheEngine() {
+        JobDispatcher dispatcher(NconvertPath(), inflight::JobsAtOnce(512, 0, {}));
+        dispatcher.start();
+        QList<JobDispatcher::Finished> finished;
+        QVERIFY(PollUntil(dispatcher, finished,
+                          [&] { return !dispatcher.usesEngine() || dispatcher.maySend("a.pdf"); }));
+        QVERIFY(dispatcher.usesEngine());
+        dispatcher.finish();
+    }
+
     void inFlightJobsKeepTheLimitAndOnePdfAtATime() {
         InFlightJobs jobs(2);
         QVERIFY(jobs.mayStart("/out/a.pdf"));
