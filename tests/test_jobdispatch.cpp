@@ -94,13 +94,6 @@ struct EngineRun {
     QList<JobDispatcher::Finished> finished;
 };
 
-// An environment variable set for one test, and unset again however the test ends.
-struct ScopedVariable {
-    ScopedVariable(const char* name, const QByteArray& value) : name(name) { qputenv(name, value); }
-    ~ScopedVariable() { qunsetenv(name); }
-    const char* name;
-};
-
 }  // namespace
 
 class JobDispatchTest : public QObject {

@@ -18,13 +18,6 @@ namespace {
 const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
 const QByteArray kSyntaxError = "%!PS\n/a { (unclosed\n";
 
-// An environment variable set for one test, and unset again however the test ends.
-struct ScopedVariable {
-    ScopedVariable(const char* name, const QByteArray& value) : name(name) { qputenv(name, value); }
-    ~ScopedVariable() { qunsetenv(name); }
-    const char* name;
-};
-
 // The converter's batch engines this test process has started and that still run.
 QList<qint64> Engines() {
     QList<qint64> engines;

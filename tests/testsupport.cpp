@@ -66,4 +66,17 @@ QStringList ListTree(const QString& folder) {
     return entries;
 }
 
+ScopedVariable::ScopedVariable(const char* name, const QByteArray& value)
+    : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_earlier(qgetenv(name)) {
+    qputenv(name, value);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (m_wasSet) {
+        qputenv(m_name, m_earlier);
+    } else {
+        qunsetenv(m_name);
+    }
+}
+
 }  // namespace testsupport

@@ -28,4 +28,18 @@ QByteArray PostScriptPages(int pages);
 // Every entry below the folder (hidden ones too), relative to it, sorted.
 QStringList ListTree(const QString& folder);
 
+// An environment variable set for a scope; what it was before (or its absence) comes back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_earlier;
+};
+
 }  // namespace testsupport
