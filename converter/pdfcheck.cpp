@@ -42,9 +42,33 @@ long long CrossReferenceOffset(std::string tail) {
     return offset;
 }
 
+// Reads the heads of objects through one block of the file at a time: objects mostly lie in
+// the order the table lists them, so a PDF of many objects costs a read per block, not one per
+// object.
+class ObjectHeadReader {
+public:
+    explicit ObjectHeadReader(int descriptor) : descriptor_(descriptor) {}
+
+    // The 40 bytes from offset on (fewer at the end of the file).
+    std::string HeadAt(off_t offset) {
+        constexpr off_t kHead = 40, kBlock = 64 * 1024;
+        if (offset < blockStart_ || offset + kHead > blockStart_ + off_t(block_.size())) {
+            blockStart_ = offset;
+            block_ = ReadAt(descriptor_, offset, kBlock);
+        }
+        return block_.substr(size_t(offset - blockStart_), size_t(kHead));
+    }
+
+private:
+    const int descriptor_;
+    off_t blockStart_ = 0;
+    std::string block_;
+};
+
 // Whether "number generation obj" starts at offset.
-bool ObjectStartsAt(int descriptor, off_t offset, long long number, long long generation) {
-    const std::string head = ReadAt(descriptor, offset, 40);
+bool ObjectStartsAt(ObjectHeadReader& reader, off_t offset, long long number,
+                    long long generation) {
+    const std::string head = reader.HeadAt(offset);
     long long foundNumber = -1, foundGeneration = -1;
     int consumed = 0;
     return std::sscanf(head.c_str(), "%lld %lld obj%n", &foundNumber, &foundGeneration,
@@ -56,6 +80,7 @@ bool ObjectStartsAt(int descriptor, off_t offset, long long number, long long ge
 // Each piece is scanned from a short copy: sscanf measures the whole string it is given, and
 // scanning in place would read the rest of the table once for every entry.
 bool TableIsSound(int descriptor, const std::string& table, off_t fileSize) {
+    ObjectHeadReader reader(descriptor);
     size_t at = 4;  // past "xref"
     while (true) {
         while (at < table.size() && IsSpace(table[at])) {
@@ -87,7 +112,7 @@ bool TableIsSound(int descriptor, const std::string& table, off_t fileSize) {
                 return false;
             }
             if (kind == 'n' && (offset <= 0 || offset >= fileSize ||
-                                !ObjectStartsAt(descriptor, offset, first + i, generation))) {
+                                !ObjectStartsAt(reader, offset, first + i, generation))) {
                 return false;
             }
         }
