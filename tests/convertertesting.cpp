@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtTest>
 
 #include "tests/testsupport.h"
 
@@ -255,6 +256,14 @@ QSize FirstPageShownSize(const QString& pdfPath) {
     testsupport::Run("pdftoppm",
                      {"-r", "10", "-f", "1", "-l", "1", "-png", "-singlefile", pdfPath, prefix});
     return QImage(prefix + ".png").size();
+}
+
+void AddStopSignalRows() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
 }
 
 }  // namespace convertertesting

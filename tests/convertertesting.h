@@ -91,6 +91,10 @@ bool WaitFor(const std::function<bool()>& condition);
 // The hidden partial files ".nconvert-*" anywhere below folder.
 QStringList PartialFiles(const QString& folder);
 
+// The rows of a QtTest data table over the signals that stop the converter: columns "signal"
+// (the number) and "name" (as its messages name it).
+void AddStopSignalRows();
+
 // The fonts pdffonts lists for the PDF, and whether each is embedded.
 struct PdfFont {
     QString name;

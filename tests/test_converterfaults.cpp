@@ -147,13 +147,7 @@ private slots:
     }
 
     // A logout, a closed terminal, Ctrl+C: the interpreter goes, and so does every file made.
-    void stopSignalsLeaveNothing_data() {
-        QTest::addColumn<int>("signal");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
-        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
-        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
-    }
+    void stopSignalsLeaveNothing_data() { AddStopSignalRows(); }
     void stopSignalsLeaveNothing() {
         QFETCH(int, signal);
         QFETCH(QString, name);

@@ -328,13 +328,7 @@ private slots:
 
     // A stop signal mid-batch: every job is answered with it, the running ones stop, none is
     // started, nothing half-made is left, and the engine ends by the same signal.
-    void stopSignalsLeaveNothing_data() {
-        QTest::addColumn<int>("signal");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
-        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
-        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
-    }
+    void stopSignalsLeaveNothing_data() { AddStopSignalRows(); }
     void stopSignalsLeaveNothing() {
         QFETCH(int, signal);
         QFETCH(QString, name);
