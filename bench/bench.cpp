@@ -296,6 +296,16 @@ void PrintTable(const QList<Row>& rows) {
     }
 }
 
+// Window runs keep their settings and the converter they put in TEMP to folders of their own,
+// removed at the end.
+struct Sandbox {
+    Sandbox() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qputenv("TEMP", QFile::encodeName(temp.path()));
+    }
+    QTemporaryDir config, temp;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,20 +348,14 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && qstrcmp(argv[1], "--profile-batch") == 0) {
         // For a profiler, or a quick look: the conversion-run rows alone, repeated as asked.
-        QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        QTemporaryDir temp;
-        qputenv("TEMP", QFile::encodeName(temp.path()));
+        const Sandbox sandbox;
         QApplication application(argc, argv);
         PrintTable(BatchRuns(argc == 3 ? QByteArray(argv[2]).toInt() : 3));
         return 0;
     }
     if (argc == 4 && qstrcmp(argv[1], "--profile-window-run") == 0) {
         // For a profiler or strace: the window converting one given file, as often as asked.
-        QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        QTemporaryDir temp;
-        qputenv("TEMP", QFile::encodeName(temp.path()));
+        const Sandbox sandbox;
         QApplication application(argc, argv);
         const QStringList files{QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()};
         for (int round = QByteArray(argv[3]).toInt(); round > 0; --round) {
@@ -375,10 +379,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool quick = argc == 2 && qstrcmp(argv[1], "--quick") == 0;
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QTemporaryDir temp;
-    qputenv("TEMP", QFile::encodeName(temp.path()));
+    const Sandbox sandbox;
     QApplication application(argc, argv);
 
     const int repeats = quick ? 1 : 5;
