@@ -23,7 +23,6 @@ namespace nconvert {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // What a job's process may tell: an outcome is a few short lines.
 constexpr size_t kMaxOutcomeBytes = 1024 * 1024;
 
@@ -212,13 +211,7 @@ int DefaultJobCount() {
 
 int RunEngine(int jobs) {
     CloseInheritedDescriptors();
-    sigset_t stops;
-    sigset_t original;
-    ::sigemptyset(&stops);
-    for (const int signal : kStopSignals) {
-        ::sigaddset(&stops, signal);
-    }
-    ::sigprocmask(SIG_BLOCK, &stops, &original);
+    const sigset_t original = BlockStopSignals();
     CatchStopSignals();
     const int exitCode = Serve(jobs, original);
     ::sigprocmask(SIG_SETMASK, &original, nullptr);

@@ -39,6 +39,17 @@ void CatchStopSignals() {
     }
 }
 
+sigset_t BlockStopSignals() {
+    sigset_t stops;
+    sigset_t earlier;
+    ::sigemptyset(&stops);
+    for (const int signal : kStopSignals) {
+        ::sigaddset(&stops, signal);
+    }
+    ::sigprocmask(SIG_BLOCK, &stops, &earlier);
+    return earlier;
+}
+
 int ReceivedStopSignal() {
     return stopSignal;
 }

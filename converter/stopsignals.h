@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace nconvert {
@@ -8,6 +9,9 @@ namespace nconvert {
 // they end the interpreter's process, and the conversion then fails and cleans up the normal
 // way. A signal that was ignored when nconvert started stays ignored (as under nohup).
 void CatchStopSignals();
+
+// Blocks every stop signal nconvert catches and returns the signal mask from before.
+sigset_t BlockStopSignals();
 
 // The stop signal received so far, or 0.
 int ReceivedStopSignal();
