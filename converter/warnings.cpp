@@ -1,5 +1,6 @@
 #include "warnings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nconvert {
@@ -68,25 +69,8 @@ std::string FromInterpreterWarning(const std::string& line) {
     return text.empty() ? std::string() : "the interpreter warned: " + text;
 }
 
-}  // namespace
-
-void WarningList::Add(const std::string& warning) {
-    const std::string text = Sanitised(warning);
-    if (text.empty() || truncated_ || !seen_.insert(text).second) {
-        return;
-    }
-    if (items_.size() == kMaxWarnings) {
-        truncated_ = true;
-        items_.push_back(kMoreLeftOut);
-        return;
-    }
-    items_.push_back(text);
-}
-
-void WarningList::AddFromInterpreterLine(const std::string& line) {
-    Add(WarningFromInterpreterLine(line));
-}
-
+// In plain words, the warning a printed line of the interpreter stands for; empty for its
+// progress notes, errors and whatever the document itself printed.
 std::string WarningFromInterpreterLine(const std::string& line) {
     const std::string text = Trimmed(line);
     if (StartsWith(text, "Substituting font ")) {
@@ -96,6 +80,21 @@ std::string WarningFromInterpreterLine(const std::string& line) {
         return FromInterpreterWarning(text);
     }
     return {};
+}
+
+}  // namespace
+
+void WarningList::Add(const std::string& warning) {
+    const std::string text = Sanitised(warning);
+    const bool full = items_.size() > kMaxWarnings;
+    if (text.empty() || full || std::find(items_.begin(), items_.end(), text) != items_.end()) {
+        return;
+    }
+    items_.push_back(items_.size() == kMaxWarnings ? kMoreLeftOut : text);
+}
+
+void WarningList::AddFromInterpreterLine(const std::string& line) {
+    Add(WarningFromInterpreterLine(line));
 }
 
 bool IsInterpreterNote(const std::string& line) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,14 +16,9 @@ public:
     const std::vector<std::string>& items() const { return items_; }
 
 private:
+    // Once it is full, its last item says that more were left out.
     std::vector<std::string> items_;
-    std::set<std::string> seen_;
-    bool truncated_ = false;
 };
-
-// In plain words, the warning a printed line of the interpreter stands for; empty for its
-// progress notes, errors and whatever the document itself printed.
-std::string WarningFromInterpreterLine(const std::string& line);
 
 // Whether the line is one of the interpreter's notes on its progress ("Loading ... font"),
 // which say nothing about why a conversion failed.
