@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fileread.h"
+#include "textline.h"
 
 namespace nconvert {
 
@@ -28,10 +29,6 @@ std::string NextLine(const std::string& text, size_t& at) {
         ++at;
     }
     return line;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 // Header comments are lines of "%" and a visible character; any other line ends them.

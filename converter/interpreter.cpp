@@ -10,6 +10,7 @@
 
 #include "interpreterpaths.h"
 #include "pdfdevice.h"
+#include "textline.h"
 #include "warnings.h"
 
 namespace nconvert {
@@ -78,14 +79,6 @@ int GSDLLCALL CaptureOutput(void* handle, const char* data, int length) {
 int GSDLLCALL CaptureErrors(void* handle, const char* data, int length) {
     static_cast<CapturedOutput*>(handle)->Append(1, data, static_cast<size_t>(length));
     return length;
-}
-
-std::string Trimmed(const std::string& line) {
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
 // The interpreter reports "Error: /name in operator"; that line says the most. Without one,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textline.h"
+
 namespace nconvert {
 
 namespace {
@@ -13,20 +15,8 @@ constexpr size_t kMaxWarnings = 20;
 constexpr size_t kMaxWarningLength = 300;
 const char kMoreLeftOut[] = "more warnings were left out";
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 bool Contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
-}
-
-std::string Trimmed(const std::string& line) {
-    const auto first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // Names come from the document; each warning must stay one short line of text.
