@@ -15,6 +15,7 @@
 
 #include "descriptorio.h"
 #include "interpreter.h"
+#include "interpreterpaths.h"
 #include "reasons.h"
 #include "stopsignals.h"
 #include "warnings.h"
@@ -109,7 +110,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     RestoreStopSignals();
     ::signal(SIGXCPU, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
-    for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) {
+    for (const char* variable : kTemporaryFolderVariables) {
         ::setenv(variable, job.privateTemp.c_str(), 1);
     }
     ApplyLimits(job.limits);

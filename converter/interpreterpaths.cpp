@@ -10,8 +10,6 @@ namespace nconvert {
 
 namespace {
 
-constexpr const char* kTemporaryFolderVariables[] = {"TMPDIR", "TEMP", "TMP"};
-
 // The path as the interpreter writes down the folders it allows: no empty or "." parts, ".."
 // taken against the part before it. A folder allowed under one spelling is only taken back
 // under the same one.

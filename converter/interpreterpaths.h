@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,9 @@ namespace nconvert {
 // output file. A started interpreter that is copied for each conversion has its temporary
 // folder moved to the conversion's own, and the conversion's output allowed, before any
 // document runs in it.
+
+// The variables that name the temporary folder; all of them are set alike.
+inline constexpr const char* kTemporaryFolderVariables[] = {"TMPDIR", "TEMP", "TMP"};
 
 // The temporary folder the interpreter uses from now on (TMPDIR); empty when none is named.
 std::string CurrentTemporaryFolder();
@@ -25,7 +29,7 @@ public:
     TemporaryFolderNamed& operator=(const TemporaryFolderNamed&) = delete;
 
 private:
-    std::optional<std::string> earlier_[3];
+    std::optional<std::string> earlier_[std::size(kTemporaryFolderVariables)];
 };
 
 // Takes from the interpreter every right it had in the folder from (its temporary folder at
