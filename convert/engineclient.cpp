@@ -5,10 +5,13 @@
 #include <QFile>
 #include <cstring>
 
+#include "convert/runner.h"
+#include "converter/engineprotocol.h"
+
 namespace {
 
-const QByteArray kGreeting = QByteArrayLiteral("nconvert-engine");
-const QByteArray kProtocolVersion = QByteArrayLiteral("1");
+const QByteArray kGreeting = nconvert::kEngineGreeting;
+const QByteArray kProtocolVersion = nconvert::kEngineProtocolVersion;
 // Starting the interpreter takes well under a second; an engine silent for this long is
 // stuck, or is a converter that has no batch mode and waits for something else.
 constexpr int kGreetingLimitMs = 30 * 1000;
@@ -43,11 +46,6 @@ int SmallNumber(const QByteArray& field, int limit) {
     return number <= limit ? number : -1;
 }
 
-QString LastLine(const QByteArray& output) {
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    return QString::fromLocal8Bit(lines.last().trimmed());
-}
-
 void Yield() {
     QCoreApplication::processEvents();
 }
@@ -55,6 +53,10 @@ void Yield() {
 }  // namespace
 
 EngineClient::~EngineClient() {
+    stopProcess();
+}
+
+void EngineClient::stopProcess() {
     if (m_process.state() != QProcess::NotRunning) {
         // A stopped engine ends its jobs and removes what they made; one that does not stop
         // is ended outright, and its jobs then clean up by themselves.
@@ -125,13 +127,7 @@ void EngineClient::finish(int milliseconds) {
         }
     }
     m_state = State::Ended;
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
+    stopProcess();
 }
 
 void EngineClient::takeOutput() {
@@ -218,7 +214,8 @@ void EngineClient::noteEnd() {
                   .arg(QString::fromLocal8Bit(::strsignal(signal)));
     } else {
         how = QStringLiteral("ended with code %1").arg(m_process.exitCode());
-        if (const QString line = LastLine(m_errorOutput); !line.isEmpty()) {
+        if (const QString line = runner::LastLine(QString::fromLocal8Bit(m_errorOutput));
+            !line.isEmpty()) {
             how += QStringLiteral(": ") + line;
         }
     }

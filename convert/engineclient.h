@@ -63,6 +63,8 @@ private:
     bool readAnswer(Answer& answer);
     void noteEnd();
     void endWith(const QString& reason);
+    // Asks a running engine to stop, and ends it outright when it does not within seconds.
+    void stopProcess();
 
     QProcess m_process;
     State m_state = State::NotStarted;

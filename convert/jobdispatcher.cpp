@@ -9,8 +9,6 @@ namespace {
 constexpr int kEngineDeathsBeforeSingleProcesses = 2;
 // An engine with no job left ends within milliseconds; this bounds a stuck one.
 constexpr int kEngineEndLimitMs = 10 * 1000;
-// The exit code a crashed converter process gives through the runner.
-constexpr int kCrashExitCode = 255;
 
 // An engine answer as the single-file converter prints it on its error output.
 JobDispatcher::Finished AsSingleProcessOutput(int position, const QString& input,
@@ -113,7 +111,7 @@ void JobDispatcher::engineEnded() {
         const QString reason = QStringLiteral("the conversion engine stopped unexpectedly (") +
                                m_engine->endReason() + u')';
         for (const int position : m_inFlight.positions()) {
-            jobEnded(position, {position, kCrashExitCode, reason, {}});
+            jobEnded(position, {position, runner::kCrashExitCode, reason, {}});
         }
         if (++m_engineDeaths < kEngineDeathsBeforeSingleProcesses) {
             startEngine();

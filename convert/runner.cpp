@@ -50,12 +50,16 @@ void Yield() {
     QCoreApplication::processEvents();
 }
 
+}  // namespace
+
+void ShowCaption(ProgressDisplay& bar, const QString& caption) {
+    bar.setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
+}
+
 QString LastLine(const QString& output) {
     const QStringList lines = output.trimmed().split(u'\n');
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
-
-}  // namespace
 
 void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int startValue,
                 int jobCount) {
@@ -103,7 +107,7 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
     }
 
     if (bar) {
-        bar->setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
+        ShowCaption(*bar, caption);
     }
     const QString allErrors = QString::fromLocal8Bit(process.readAllStandardError());
     if (errorOutput) {
@@ -116,7 +120,7 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
                              ? QStringLiteral("the converter stopped unexpectedly")
                              : lastErrorLine;
         }
-        return 255;
+        return kCrashExitCode;
     }
     if (errorLine) {
         *errorLine = lastErrorLine;

@@ -11,6 +11,8 @@ namespace runner {
 inline constexpr int kPollMilliseconds = 100;
 inline constexpr int kPollsBeforeCounter = 50;
 inline constexpr int kPollsBetweenNudges = 150;
+// The exit code RunAndWait gives for a program that crashed.
+inline constexpr int kCrashExitCode = 255;
 
 // Styles 0..6 pass through; anything else (or none) means 6, minimised without focus.
 int NormalizeWindowStyle(std::optional<int> style);
@@ -25,6 +27,12 @@ QString WaitingText(const QString& caption, int pollCount);
 // the counter, and the value nudged now and then; yields to the window around it.
 void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int startValue,
                 int jobCount);
+
+// The last line of a program's output, without the spaces around it; empty when it wrote none.
+QString LastLine(const QString& output);
+
+// The bar after the wait for a program: its caption again, or "Progress Bar" without one.
+void ShowCaption(ProgressDisplay& bar, const QString& caption);
 
 // The value returned when the program could not be started: always negative.
 int StartFailureCode(int errorNumber);

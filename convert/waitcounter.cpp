@@ -16,7 +16,7 @@ void WaitCounter::poll(ProgressDisplay& bar, int jobCount) {
 
 void WaitCounter::jobsEnded(ProgressDisplay& bar) {
     if (m_polls >= runner::kPollsBeforeCounter) {
-        bar.setText(m_caption.isEmpty() ? QStringLiteral("Progress Bar") : m_caption);
+        runner::ShowCaption(bar, m_caption);
     }
     m_polls = 0;
 }
