@@ -45,7 +45,7 @@ void InFlightJobs::lowerLimit(int limit) {
 }
 
 bool InFlightJobs::mayStart(const QString& outputKey) const {
-    if (count() >= m_limit) {
+    if (!hasRoom()) {
         return false;
     }
     for (const QString& output : m_outputs) {

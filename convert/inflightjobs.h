@@ -40,15 +40,15 @@ public:
     void lowerLimit(int limit);
     int count() const { return int(m_outputs.size()); }
     bool isEmpty() const { return m_outputs.isEmpty(); }
-    bool contains(int position) const { return m_outputs.contains(position); }
     QList<int> positions() const { return m_outputs.keys(); }
 
-    // Whether a job writing to outputKey may start now: fewer than the limit are in flight and
-    // none of them writes the same PDF.
+    // Whether fewer jobs than the limit are in flight.
+    bool hasRoom() const { return count() < m_limit; }
+    // Whether a job writing to outputKey may start now: there is room and none of the jobs in
+    // flight writes the same PDF.
     bool mayStart(const QString& outputKey) const;
     void started(int position, const QString& outputKey);
     void ended(int position) { m_outputs.remove(position); }
-    void clear() { m_outputs.clear(); }
 
 private:
     int m_limit;

@@ -42,7 +42,7 @@ public:
     void start();
     // Whether another job may start: fewer jobs are in flight than the engine takes at once.
     // Always true once single processes are used.
-    bool hasRoom() const { return !m_engine || m_inFlight.count() < m_inFlight.limit(); }
+    bool hasRoom() const { return !m_engine || m_inFlight.hasRoom(); }
     // Whether a job writing output can be sent now: the engine is ready, fewer jobs than it
     // takes are in flight and none of them writes the same PDF. Always true once single
     // processes are used.
