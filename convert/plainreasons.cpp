@@ -1,5 +1,6 @@
 #include "convert/plainreasons.h"
 
+#include <QList>
 #include <QRegularExpression>
 
 namespace {
@@ -52,17 +53,34 @@ const PlainWords kPlainReasons[] = {
     {R"(the interpreter (failed|stopped) with code \d+)", "the converter failed"},
 };
 
+struct CompiledRow {
+    QRegularExpression pattern;
+    QString words;
+};
+
+// The table's patterns, compiled once: a run with many failures asks for each of them.
+const QList<CompiledRow>& CompiledReasons() {
+    static const QList<CompiledRow> rows = [] {
+        QList<CompiledRow> compiled;
+        for (const PlainWords& row : kPlainReasons) {
+            compiled.append({QRegularExpression(QRegularExpression::anchoredPattern(
+                                                    QString::fromUtf8(row.pattern)),
+                                                QRegularExpression::DotMatchesEverythingOption),
+                             QString::fromUtf8(row.words)});
+        }
+        return compiled;
+    }();
+    return rows;
+}
+
 }  // namespace
 
 QString PlainReason(const QString& converterReason) {
-    for (const PlainWords& row : kPlainReasons) {
-        const QRegularExpression pattern(
-            QRegularExpression::anchoredPattern(QString::fromUtf8(row.pattern)),
-            QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch match = pattern.match(converterReason);
+    for (const CompiledRow& row : CompiledReasons()) {
+        const QRegularExpressionMatch match = row.pattern.match(converterReason);
         if (match.hasMatch()) {
-            const QString words = QString::fromUtf8(row.words);
-            return words.contains(QStringLiteral("%1")) ? words.arg(match.captured(1)) : words;
+            return row.words.contains(QStringLiteral("%1")) ? row.words.arg(match.captured(1))
+                                                            : row.words;
         }
     }
     return converterReason;

@@ -61,8 +61,8 @@ QString RunReport::writtenSentence() const {
     QString place;
     if (allNextToOriginals) {
         place = QStringLiteral("next to the originals");
-    } else if (!anyNextToOriginals && !outputFolder().isEmpty()) {
-        place = QStringLiteral("to ") + outputFolder();
+    } else if (const QString folder = outputFolder(); !anyNextToOriginals && !folder.isEmpty()) {
+        place = QStringLiteral("to ") + folder;
     } else {
         // The option or the folder was changed during the run.
         place = QStringLiteral("to several folders");
@@ -140,11 +140,9 @@ QString RunReport::notificationBody() const {
 }
 
 void ShowRunReport(Desktop& desktop, const QString& title, const RunReport& report) {
-    const Desktop::Icon icon =
-        !report.failures.isEmpty() || !report.warned.isEmpty() || !report.replacements.isEmpty()
-            ? Desktop::Icon::Warning
-        : report.stopped() ? Desktop::Icon::Information
-                           : Desktop::Icon::None;
+    const Desktop::Icon icon = report.hasProblems() ? Desktop::Icon::Warning
+                               : report.stopped()   ? Desktop::Icon::Information
+                                                    : Desktop::Icon::None;
     const QString folder = report.outputFolder();
     if (folder.isEmpty()) {
         desktop.showMessage(title, report.message(), icon, report.details());

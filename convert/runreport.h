@@ -45,9 +45,11 @@ struct RunReport {
     // One paragraph per failed file, for the files left out by a stop, per file converted with
     // warnings and per replaced PDF; empty when there is nothing to add.
     QString details() const;
-    bool allWell() const {
-        return failures.isEmpty() && warned.isEmpty() && replacements.isEmpty() && !stopped();
+    // A file failed, warned or had its PDF replaced by a later one.
+    bool hasProblems() const {
+        return !failures.isEmpty() || !warned.isEmpty() || !replacements.isEmpty();
     }
+    bool allWell() const { return !hasProblems() && !stopped(); }
     // The one folder that holds every PDF written, without a trailing "/"; empty when no PDF
     // was written or they went into several folders.
     QString outputFolder() const;
