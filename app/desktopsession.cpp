@@ -40,6 +40,13 @@ QDBusConnection ConnectTo(QDBusConnection::BusType type, const char* variable,
     return bus;
 }
 
+// A call to the desktop's notification service.
+QDBusMessage NotificationsCall(const QString& method) {
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    return QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                          service, method);
+}
+
 }  // namespace
 
 DesktopSession::DesktopSession(QObject* parent)
@@ -161,10 +168,7 @@ void DesktopSession::notify(const QString& summary, const QString& body) {
         return;
     }
     // The body is read as markup only by servers that say so; paths may hold "&" and "<".
-    const QDBusMessage capabilities = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+    const QDBusMessage capabilities = NotificationsCall(QStringLiteral("GetCapabilities"));
     whenAnswered(QDBusConnection(m_sessionName).asyncCall(capabilities),
                  [this, summary, body](const QDBusPendingCall& call) {
                      const QDBusPendingReply<QStringList> reply = call;
@@ -177,10 +181,7 @@ void DesktopSession::notify(const QString& summary, const QString& body) {
 
 void DesktopSession::sendNotification(const QString& summary, const QString& body,
                                       bool bodyTakesMarkup) {
-    QDBusMessage notify = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QDBusMessage notify = NotificationsCall(QStringLiteral("Notify"));
     const uint replacesNothing = 0;
     const int serverDecidesTimeout = -1;
     notify << ApplicationTitle() << replacesNothing << DesktopEntryId() << summary

@@ -165,11 +165,15 @@ void JobListView::MoveSelectedRow(int step) {
     if (position == 0 || target < 1 || target > m_model.count()) {
         return;
     }
-    const QString moving = m_model.textOfRow(position);
-    m_model.setTextOfRow(position, m_model.textOfRow(target));
-    m_model.setTextOfRow(target, moving);
+    exchangeRows(position, target);
     selectPosition(target);
     scrollTo(m_model.index(target - 1, 0));
+}
+
+void JobListView::exchangeRows(int first, int second) {
+    const QString firstText = m_model.textOfRow(first);
+    m_model.setTextOfRow(first, m_model.textOfRow(second));
+    m_model.setTextOfRow(second, firstText);
 }
 
 QItemSelectionModel::SelectionFlags JobListView::selectionCommand(const QModelIndex& index,
@@ -231,12 +235,10 @@ void JobListView::MouseMove(const QPoint& position) {
     }
     const int hoveredPosition = hovered.row() + 1;
     const int draggedPosition = m_draggedRow.row() + 1;
-    const QString draggedText = m_model.textOfRow(draggedPosition);
-    if (m_model.textOfRow(hoveredPosition) == draggedText) {
+    if (m_model.textOfRow(hoveredPosition) == m_model.textOfRow(draggedPosition)) {
         return;
     }
-    m_model.setTextOfRow(draggedPosition, m_model.textOfRow(hoveredPosition));
-    m_model.setTextOfRow(hoveredPosition, draggedText);
+    exchangeRows(draggedPosition, hoveredPosition);
     // Selecting would scroll the row into view by itself; only the screen thresholds scroll.
     setAutoScroll(false);
     selectPosition(hoveredPosition);

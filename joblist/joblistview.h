@@ -78,6 +78,8 @@ private:
     // list, so that it always fills the list's width.
     void fitColumn();
     void scrollNear(int hoveredPosition);
+    // The texts of the rows at two list positions change places.
+    void exchangeRows(int first, int second);
 
     BusyState& m_busy;
     JobListModel m_model;
