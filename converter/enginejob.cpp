@@ -1,12 +1,10 @@
 #include "enginejob.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,19 +16,6 @@
 namespace nconvert {
 
 namespace {
-
-// A job process holds on to what the conversion needs and nothing of the engine's: neither the
-// protocol's stream nor another job's pipe is within a document's reach.
-void KeepOnly(const std::vector<int>& keep) {
-    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    ::dup2(nothing, STDIN_FILENO);
-    ::dup2(nothing, STDOUT_FILENO);
-    for (const int descriptor : OpenDescriptors()) {
-        if (std::find(keep.begin(), keep.end(), descriptor) == keep.end()) {
-            ::close(descriptor);
-        }
-    }
-}
 
 // The reason the job cannot be converted as given, or empty.
 std::string MalformedReason(const JobRequest& request) {
@@ -64,9 +49,11 @@ JobOutcome Convert(const JobRequest& request) {
         ::_exit(1);
     }
     ::sigprocmask(SIG_SETMASK, &setting.signalMask, nullptr);
+    // The job holds on to what the conversion needs and nothing of the engine's: neither the
+    // protocol's streams nor another job's pipe is within a document's reach.
     std::vector<int> keep = setting.interpreterDescriptors;
     keep.push_back(outcomeDescriptor);
-    KeepOnly(keep);
+    KeepOnlyDescriptors(keep, true);
     const JobOutcome outcome = Convert(request);
     WriteAll(outcomeDescriptor, EncodeOutcome(outcome));
     ::close(outcomeDescriptor);
@@ -123,22 +110,6 @@ JobOutcome FinishJobProcess(RunningJob& job) {
         outcome = {1, {DescribeEnd(status)}};
     }
     return outcome;
-}
-
-std::vector<int> OpenDescriptors() {
-    std::vector<int> descriptors;
-    DIR* folder = ::opendir("/proc/self/fd");
-    if (folder == nullptr) {
-        return descriptors;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        const int descriptor = std::atoi(entry->d_name);
-        if (descriptor > STDERR_FILENO && descriptor != ::dirfd(folder)) {
-            descriptors.push_back(descriptor);
-        }
-    }
-    ::closedir(folder);
-    return descriptors;
 }
 
 }  // namespace nconvert

@@ -35,7 +35,4 @@ bool StartJobProcess(const JobRequest& request, const JobProcessSetting& setting
 // Waits for the job's process, once its outcome descriptor has ended, and closes that.
 JobOutcome FinishJobProcess(RunningJob& job);
 
-// The descriptors this process has open now, standard input, output and error aside.
-std::vector<int> OpenDescriptors();
-
 }  // namespace nconvert

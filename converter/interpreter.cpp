@@ -3,11 +3,14 @@
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <vector>
 
+#include "buildswitches.h"
+#include "descriptorio.h"
 #include "interpreterpaths.h"
 #include "pdfdevice.h"
 #include "textline.h"
@@ -119,6 +122,14 @@ struct Session {
 
 // The interpreter this process started, ready for a conversion; copied with the process.
 Session* startedSession = nullptr;
+// The descriptors it opened while it started.
+std::vector<int> startedSessionDescriptors;
+
+// The interpreter keeps to its own file rules (only where a test has taken them down does it
+// run without).
+const char* FileChecksArgument() {
+    return CurrentBuildSwitches().interpreterChecksFiles ? "-dSAFER" : "-dNOSAFER";
+}
 
 // Ends the interpreter, the run that ended with code having come first.
 void End(Session& session, int code) {
@@ -192,7 +203,7 @@ std::unique_ptr<Session> StartForConversion(long memoryMegabytes,
     session->temporaryFolder = temporaryFolder;
     const TemporaryFolderNamed named(temporaryFolder);
     // Not quiet: the interpreter then names each font it substitutes, which becomes a warning.
-    Start({"nconvert", "-dSAFER", "-dNOPAUSE",
+    Start({"nconvert", FileChecksArgument(), "-dNOPAUSE",
            // A device that opens no file; the PDF writer takes its place (pdfdevice.h).
            "-sDEVICE=bbox", "-dNOOUTERSAVE",
            // A page the document gives no size is A4 on every machine, whatever paper the
@@ -236,12 +247,22 @@ std::string EscapeOutputName(const std::string& path) {
 
 bool StartInterpreter(long memoryMegabytes, const std::string& temporaryFolder) {
     StopInterpreter();
+    const std::vector<int> before = OpenDescriptors();
     std::unique_ptr<Session> session = StartForConversion(memoryMegabytes, temporaryFolder);
     if (session->instance == nullptr) {
         return false;
     }
     startedSession = session.release();
+    for (const int descriptor : OpenDescriptors()) {
+        if (std::find(before.begin(), before.end(), descriptor) == before.end()) {
+            startedSessionDescriptors.push_back(descriptor);
+        }
+    }
     return true;
+}
+
+const std::vector<int>& StartedInterpreterDescriptors() {
+    return startedSessionDescriptors;
 }
 
 void StopInterpreter() {
@@ -249,6 +270,7 @@ void StopInterpreter() {
         End(*startedSession, 0);
         delete startedSession;
         startedSession = nullptr;
+        startedSessionDescriptors.clear();
     }
 }
 
@@ -258,6 +280,12 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
     if (session->instance != nullptr) {
         MoveTemporaryFolder(session->instance, session->temporaryFolder, CurrentTemporaryFolder());
         PermitOutputFile(session->instance, outputFile);
+        const std::string refusal =
+            settings.beforeDocument ? settings.beforeDocument() : std::string();
+        if (!refusal.empty()) {
+            End(*session, 0);
+            return {refusal, false, -1, {}};
+        }
         RunAndEnd(*session, PdfDeviceProgram(EscapeOutputName(outputFile), settings.encapsulated),
                   inputFile);
     }
@@ -277,7 +305,7 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
 bool PdfHasMarks(const std::string& pdfFile) {
     Session session;
     // The bounding-box device prints the box of each page's marks; an empty page gets 0 0 0 0.
-    Start({"nconvert", "-dSAFER", "-dNOPAUSE", "-dQUIET", "-sDEVICE=bbox"}, session);
+    Start({"nconvert", FileChecksArgument(), "-dNOPAUSE", "-dQUIET", "-sDEVICE=bbox"}, session);
     if (session.instance != nullptr) {
         RunAndEnd(session, {}, pdfFile);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct InterpreterSettings {
     long memoryMegabytes = 0;
     // The input is an EPS figure.
     bool encapsulated = false;
+    // Run once the interpreter is ready and before anything of the document or its device
+    // runs; a reason it returns fails the conversion before it starts.
+    std::function<std::string()> beforeDocument;
 };
 
 // Starts the PostScript interpreter in this process, ready for a conversion, allowed to use
@@ -30,6 +34,9 @@ bool StartInterpreter(long memoryMegabytes, const std::string& temporaryFolder);
 
 // Ends the interpreter StartInterpreter started, if it is still there.
 void StopInterpreter();
+
+// The descriptors the interpreter StartInterpreter started holds open (its copies need them).
+const std::vector<int>& StartedInterpreterDescriptors();
 
 // Writes every page of inputFile into one PDF at outputFile, every font embedded, in the
 // interpreter this process started or inherited if it has the same memory limit, else in one

@@ -13,6 +13,7 @@
 #include <new>
 #include <sstream>
 
+#include "confinement.h"
 #include "descriptorio.h"
 #include "interpreter.h"
 #include "interpreterpaths.h"
@@ -33,15 +34,14 @@ std::string MemoryReason(const Limits& limits) {
            " MB of memory";
 }
 
-// The conversion proper, in the interpreter's process.
+// The conversion proper, in the interpreter's process, which works in the output folder.
 InterpreterOutcome ConvertHere(const InterpreterJob& job) {
-    if (::fchdir(job.folderDescriptor) != 0) {
-        return {"cannot enter the output folder: " + SystemErrorText(errno), {}};
-    }
     const std::string output = "./" + job.partialName;
+    const ConfinementPlan confinement{job.inputDescriptor, output, job.privateTemp};
     const InterpreterRun run =
         RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output,
-                       {job.limits.memoryMegabytes, job.header.encapsulated});
+                       {job.limits.memoryMegabytes, job.header.encapsulated,
+                        [&confinement] { return ConfineConversion(confinement); }});
     if (run.outOfMemory) {
         return {MemoryReason(job.limits), {}};
     }
@@ -62,6 +62,20 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
         outcome.warnings.push_back(PageCountWarning(statedPages, convertedPages));
     }
     return outcome;
+}
+
+// Works in the output folder from here on, and lets go of every descriptor the document has
+// no business with: the caller's pipes and error output, the folder, the PDF's own. What stays
+// is the input, the pipe of this process's report and what the started interpreter holds.
+InterpreterOutcome EnterOutputFolder(const InterpreterJob& job, int report) {
+    if (::fchdir(job.folderDescriptor) != 0) {
+        return {"cannot enter the output folder: " + SystemErrorText(errno), {}};
+    }
+    std::vector<int> keep = StartedInterpreterDescriptors();
+    keep.push_back(job.inputDescriptor);
+    keep.push_back(report);
+    KeepOnlyDescriptors(keep, false);
+    return {};
 }
 
 std::string ReadAll(int descriptor) {
@@ -116,7 +130,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
     ApplyLimits(job.limits);
     InterpreterOutcome outcome;
     try {
-        outcome = ConvertHere(job);
+        outcome = EnterOutputFolder(job, report);
+        if (outcome.failure.empty()) {
+            outcome = ConvertHere(job);
+        }
     } catch (const std::bad_alloc&) {
         outcome = {MemoryReason(job.limits), {}};
     }

@@ -1,0 +1,134 @@
+#include "confinement.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "buildswitches.h"
+#include "landlock.h"
+#include "reasons.h"
+#include "syscallfilter.h"
+
+namespace nconvert {
+
+namespace {
+
+const char kCannotConfine[] = "cannot confine the conversion: ";
+
+// The threads of this process, from /proc; 0 when it cannot tell.
+int ThreadCount() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) {
+        return 0;
+    }
+    int threads = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Threads: %d", &threads) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return threads;
+}
+
+// A folder named by an XDG variable, else the given one below the home folder; empty when
+// neither can be told.
+std::string UserFolder(const char* variable, const char* belowHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        return value;
+    }
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] == '/' ? std::string(home) + "/" + belowHome : "";
+}
+
+// What the interpreter reads while it converts: the system's programs' data (its resources,
+// the fonts, the colour profiles), the font settings and caches, the paper size and the time
+// zone; the user's own fonts and font settings.
+std::vector<std::string> ReadOnlyPlaces() {
+    std::vector<std::string> places = {
+        "/usr",
+        "/etc/fonts",
+        "/etc/papersize",
+        "/etc/localtime",
+        "/etc/ld.so.cache",
+        "/var/lib/ghostscript",
+        "/var/cache/fontconfig",
+    };
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        places.push_back(std::string(home) + "/.fonts");
+    }
+    for (const std::string& folder : {UserFolder("XDG_DATA_HOME", ".local/share") + "/fonts",
+                                      UserFolder("XDG_CACHE_HOME", ".cache") + "/fontconfig",
+                                      UserFolder("XDG_CONFIG_HOME", ".config") + "/fontconfig"}) {
+        if (folder[0] == '/') {
+            places.push_back(folder);
+        }
+    }
+    return places;
+}
+
+bool ConfinementRequired() {
+    const char* value = std::getenv(kRequireConfinementVariable);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+int UsableLandlockAbi() {
+    const int cap = CurrentBuildSwitches().landlockAbiCap;
+    const int abi = LandlockAbi();
+    return cap >= 0 ? std::min(abi, cap) : abi;
+}
+
+std::string RestrictFiles(const ConfinementPlan& plan, int abi) {
+    const int partial = ::open(plan.partialName.c_str(), O_PATH | O_CLOEXEC);
+    if (partial < 0) {
+        return "cannot open the PDF: " + SystemErrorText(errno);
+    }
+    const std::string reason = RestrictFileAccess(
+        {ReadOnlyPlaces(), plan.inputDescriptor, partial, plan.temporaryFolder}, abi);
+    ::close(partial);
+    return reason;
+}
+
+}  // namespace
+
+bool ConversionsCanBeWalledOff() {
+    return UsableLandlockAbi() > 0;
+}
+
+std::string ConfineConversion(const ConfinementPlan& plan) {
+    const BuildSwitches& switches = CurrentBuildSwitches();
+    if (!switches.confine) {
+        return {};
+    }
+    // Landlock and the filter bind the calling thread only; another one would stay free.
+    if (const int threads = ThreadCount(); threads != 1) {
+        return kCannotConfine + std::string("it runs ") + std::to_string(threads) + " threads";
+    }
+    const int abi = UsableLandlockAbi();
+    if (abi == 0 && ConfinementRequired()) {
+        return std::string(
+                   "this system cannot wall the conversion off from other files "
+                   "(no Landlock), and ") +
+               kRequireConfinementVariable + "=1 forbids converting without it";
+    }
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return kCannotConfine + SystemErrorText(errno);
+    }
+    std::string reason = abi > 0 ? RestrictFiles(plan, abi) : std::string();
+    if (reason.empty()) {
+        reason = RestrictSystemCalls(switches.refusedCall);
+    }
+    return reason.empty() ? reason : kCannotConfine + reason;
+}
+
+}  // namespace nconvert
