@@ -8,7 +8,8 @@
 namespace testsupport {
 
 QString NconvertPath() {
-    return QStringLiteral(PROGRAM_DIR "/nconvert");
+    return QStringLiteral(PROGRAM_DIR "/") +
+           qEnvironmentVariable("NCONVERT_UNDER_TEST", QStringLiteral("nconvert"));
 }
 
 ProcessResult Run(const QString& program, const QStringList& arguments,

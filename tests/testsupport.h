@@ -6,6 +6,10 @@
 
 namespace testsupport {
 
+// The converter the tests run: nconvert, or the one the environment variable
+// NCONVERT_UNDER_TEST names in the program folder (nconvert-testing, whose system call filter
+// kills a conversion at the first call it refuses, so that the converter's tests also show
+// every call a conversion needs).
 QString NconvertPath();
 
 struct ProcessResult {
