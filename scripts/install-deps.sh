@@ -9,6 +9,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgs-dev ghostscript
+    libseccomp-dev  # the system call filter around each conversion
     poppler-utils xvfb xauth imagemagick xdotool openbox
     dpkg-dev file desktop-file-utils appstream
     qt6ct qt6-gtk-platformtheme  # the dark desktop themes the window is tested under

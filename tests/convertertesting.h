@@ -95,6 +95,15 @@ QStringList PartialFiles(const QString& folder);
 // (the number) and "name" (as its messages name it).
 void AddStopSignalRows();
 
+// What differs between two conversions of the same file whatever converts it: the dates and
+// the document's ids, each replaced by "(left out)". The rest must match byte for byte.
+QByteArray WithoutDatesAndIds(const QByteArray& pdf);
+
+// Files of every kind the converter meets, by name: the samples, files that convert, files
+// that fail, one that never ends (run it with a low NCONVERT_CPU_SECONDS), and documents that
+// try to reach sharedFolder (read, write, delete, run a command), where a file "victim" lies.
+QList<QPair<QString, QByteArray>> EngineCases(const QString& sharedFolder);
+
 // The fonts pdffonts lists for the PDF, and whether each is embedded.
 struct PdfFont {
     QString name;

@@ -41,24 +41,6 @@ struct Batch {
     QTemporaryDir dir;
 };
 
-// What differs between two conversions of the same file whatever converts it: the dates (in
-// the information dictionary and the XMP metadata) and the document's ids (the trailer's /ID,
-// the XMP document and instance ids). The rest must match byte for byte.
-QByteArray WithoutDatesAndIds(const QByteArray& pdf) {
-    static const QRegularExpression patterns[] = {
-        QRegularExpression(R"(/(CreationDate|ModDate)\s*\((\\.|[^\\)])*\))"),
-        QRegularExpression(R"(<xmp:(CreateDate|ModifyDate|MetadataDate)>[^<]*<)"),
-        QRegularExpression(R"(/ID\s*\[\s*(<[0-9A-Fa-f]*>|\((\\.|[^\\)])*\))\s*)"
-                           R"((<[0-9A-Fa-f]*>|\((\\.|[^\\)])*\))\s*\])"),
-        QRegularExpression(R"(uuid:[0-9A-Fa-f-]+)"),
-    };
-    QString text = QString::fromLatin1(pdf);
-    for (const QRegularExpression& pattern : patterns) {
-        text.replace(pattern, QStringLiteral("(left out)"));
-    }
-    return text.toLatin1();
-}
-
 // The page count and each page's size, as pdfinfo tells them.
 QByteArray PageSizes(const QString& pdf) {
     QByteArray sizes;
@@ -92,25 +74,6 @@ EngineResult ConvertAlone(const QString& output, const QString& input,
     return result;
 }
 
-// Bytes that are no PostScript at all.
-QByteArray Garbage() {
-    QByteArray bytes;
-    for (int at = 0; at < 4096; ++at) {
-        bytes += char((at * 167) ^ (at >> 3));
-    }
-    return bytes;
-}
-
-// A font of Helvetica's glyphs under a code of its own, so that only the glyph names tell the
-// text; "Zhe" is known to the decoder start-up prepares, not to the writer by itself.
-const QByteArray kGlyphNames =
-    "%!PS\n/Helvetica findfont dup length dict begin\n"
-    "{ 1 index /FID ne { def } { pop pop } ifelse } forall\n"
-    "/Encoding 256 array 0 1 255 { 1 index exch /.notdef put } for\n"
-    "dup 1 /eacute put dup 2 /Zhe put dup 3 /germandbls put def\n"
-    "currentdict end /Coded exch definefont pop\n"
-    "/Coded 24 selectfont 72 700 moveto <010203> show showpage\n";
-
 QList<qint64> Descendants(qint64 pid) {
     QList<qint64> found;
     for (const qint64 child : ChildProcesses(pid)) {
@@ -139,43 +102,7 @@ private slots:
         Batch batch;
         QTemporaryDir shared;  // the user's temporary folder, which documents try to reach
         WriteFile(shared.filePath("victim"), "keep me");
-        const QByteArray s = QFile::encodeName(shared.path());
-        QList<QPair<QString, QByteArray>> cases;
-        for (const QString& name : QDir(SOURCE_DIR "/samples").entryList(QDir::Files)) {
-            cases.append({name, ReadFile(SOURCE_DIR "/samples/" + name)});
-        }
-        cases += {
-            {"three pages.ps", PostScriptPages(3)},
-            {"glyph names.ps", kGlyphNames},
-            {"stated pages.ps", "%!PS-Adobe-3.0\n%%Pages: 4\n%%EndComments\n" + PostScriptPages(1)},
-            {"missing font.ps",
-             "%!PS\n/NoSuchFont 20 selectfont 72 700 moveto (x) show showpage\n"},
-            {"blank.ps", "%!PS\nshowpage\n"},
-            {"no showpage.ps", "%!PS\n100 100 moveto 300 300 lineto stroke\n"},
-            {"own size.ps", "%!PS\n<< /PageSize [200 300] >> setpagedevice showpage\n"},
-            {"null device.ps",
-             "%!PS\nnulldevice << /PageSize [300 300] >> setpagedevice\n"
-             "/Helvetica 20 selectfont 50 50 moveto (hello) show showpage\n"},
-            {"back to the start.ps",
-             "%!PS\ngrestoreall initgraphics /Helvetica 20 selectfont\n"
-             "72 700 moveto (after) show showpage\n"},
-            {"figure.eps",
-             "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 210 120\n"
-             "10 20 200 100 rectfill\n"},
-            {"syntax.ps", "%!PS\n/a { (unclosed\n"},
-            {"truncated.ps", PostScriptPages(3).left(150)},
-            {"garbage.ps", Garbage()},
-            {"empty.ps", ""},
-            {"nothing drawn.ps", QByteArray(100, '\0')},
-            {"endless.ps", kEndless},
-            // Fails with no error of the interpreter's, so its reason is the line it printed,
-            // which holds a NUL byte.
-            {"nul in its reason.ps", "%!PS\n(said\\000more\\n) print flush 0 1 .quit\n"},
-            {"passwd.ps", "%!PS\n(/etc/passwd) (r) file 99 string readstring pop pop showpage\n"},
-            {"write.ps", "%!PS\n(" + s + "/planted) (w) file closefile showpage\n"},
-            {"delete.ps", "%!PS\n(" + s + "/victim) deletefile showpage\n"},
-            {"pipe.ps", "%!PS\n(%pipe%touch " + s + "/planted) (w) file closefile showpage\n"},
-        };
+        const QList<QPair<QString, QByteArray>> cases = EngineCases(shared.path());
         const QStringList environment = batch.environment({"NCONVERT_CPU_SECONDS=2"});
         RunningEngine engine(2, environment);
         QCOMPARE(engine.greeting(), QList<QByteArray>({"nconvert-engine", "1", "2"}));
