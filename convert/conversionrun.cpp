@@ -18,6 +18,7 @@
 #include "convert/provisioning.h"
 #include "convert/runner.h"
 #include "convert/waitcounter.h"
+#include "converter/landlock.h"
 #include "joblist/joblistmodel.h"
 #include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"
@@ -139,6 +140,7 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     });
 
     m_writtenBy.clear();
+    report.notWalledOff = !(m_wallsCheck ? m_wallsCheck() : nconvert::LandlockAbi() > 0);
     int jobCount = 0;
     guard.run(118, [&] { jobCount = m_jobs.count(); });
     report.jobCount = jobCount;

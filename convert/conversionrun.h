@@ -45,6 +45,9 @@ public:
     bool stopRequested() const { return m_stopRequested; }
     // The command line of the latest job, as it would be typed.
     const QString& lastCommandLine() const { return m_lastCommandLine; }
+    // Asked once a run: whether this system can wall conversions off from the user's files.
+    // The kernel is asked unless a test answers instead.
+    void setWallsCheck(std::function<bool()> check) { m_wallsCheck = std::move(check); }
 
 signals:
     // The checks passed; jobCount files are about to be converted.
@@ -98,6 +101,7 @@ private:
     BusyState& m_busy;
     Desktop& m_desktop;
     std::function<void()> m_showBusyPointer;
+    std::function<bool()> m_wallsCheck;
 
     bool m_converting = false;
     bool m_jobsRunning = false;

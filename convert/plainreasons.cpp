@@ -50,6 +50,12 @@ const PlainWords kPlainReasons[] = {
     {R"(cannot start the conversion: .*|cannot start the PostScript interpreter)",
      "the converter could not start"},
     {R"(cannot make a temporary folder)", "the converter could not make its temporary folder"},
+    // The walls around a conversion.
+    {R"(this system cannot wall the conversion off from other files .*)",
+     "this computer cannot wall the conversion off from your other files, and "
+     "NCONVERT_REQUIRE_CONFINEMENT=1 forbids converting without that"},
+    {R"(cannot confine the conversion: .*)",
+     "the converter could not wall the conversion off from your other files"},
     {R"(the interpreter (failed|stopped) with code \d+)", "the converter failed"},
 };
 

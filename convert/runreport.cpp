@@ -99,6 +99,11 @@ QStringList RunReport::problemSentences() const {
 QString RunReport::message() const {
     QStringList paragraphs{headline()};
     paragraphs << problemSentences() << writtenSentence();
+    if (notWalledOff) {
+        paragraphs << QStringLiteral(
+            "This computer cannot wall the conversions off from your other files, so a "
+            "hostile file could reach them. Convert only files you trust here.");
+    }
     if (!allWell()) {
         paragraphs << QStringLiteral("Show Details lists each file.");
     }

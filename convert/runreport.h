@@ -37,6 +37,9 @@ struct RunReport {
     QList<WrittenPdf> written;
     // The files the run did not start because the user stopped it.
     QStringList notConverted;
+    // This system could not wall the run's conversions off from the user's files (its kernel
+    // has no Landlock): a document could reach them should it get past the interpreter.
+    bool notWalledOff = false;
 
     bool stopped() const { return !notConverted.isEmpty(); }
     // "Done." (or how the user stopped the run), what went wrong if anything, and how many

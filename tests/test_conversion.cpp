@@ -297,6 +297,22 @@ private slots:
 
     // Each reason in plain words first, then the converter's own words, without the file's
     // path again (also when the path holds a line break).
+    // A system without Landlock converts behind the system call filter alone; the final
+    // message says so once, however many files the run converted.
+    void runSaysOnceThatFilesCannotBeWalledOff() {
+        RunFixture f;
+        f.window->conversionRun().setWallsCheck([] { return false; });
+        f.addSource("a.ps");
+        f.addSource("b.ps");
+        f.addSource("c.ps");
+        f.saveNextToSources();
+        f.press();
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Done.\r\r3 PDFs were written next to the originals.\r\rThis computer "
+                         "cannot wall the conversions off from your other files, so a hostile "
+                         "file could reach them. Convert only files you trust here."));
+    }
+
     void detailsGiveReasonsInPlainWords() {
         RunFixture f;
         const QByteArray unclosed = "%!PS\n/a { (unclosed\n";
@@ -340,6 +356,14 @@ private slots:
                                     << "it took too long (more than 600 s)";
         QTest::newRow("not a file") << "is not a regular file"
                                     << "it is not a file but a folder, device or pipe";
+        QTest::newRow("walls required where there are none")
+            << "this system cannot wall the conversion off from other files (no Landlock), and "
+               "NCONVERT_REQUIRE_CONFINEMENT=1 forbids converting without it"
+            << "this computer cannot wall the conversion off from your other files, and "
+               "NCONVERT_REQUIRE_CONFINEMENT=1 forbids converting without that";
+        QTest::newRow("walls that could not be put up")
+            << "cannot confine the conversion: it runs 2 threads"
+            << "the converter could not wall the conversion off from your other files";
         QTest::newRow("unknown reason stays") << "something new"
                                               << "something new";
     }
