@@ -22,6 +22,7 @@
 #include "bench/batchbench.h"
 #include "bench/benchdesktop.h"
 #include "bench/benchsupport.h"
+#include "bench/confinementbench.h"
 #include "bench/pdfcheckbench.h"
 #include "convert/runner.h"
 #include "joblist/folderscan.h"
@@ -363,6 +364,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc == 2 && qstrcmp(argv[1], "--profile-confinement") == 0) {
+        // The confinement's rows alone.
+        QCoreApplication application(argc, argv);
+        PrintTable(ConfinementCosts(5));
+        return 0;
+    }
     if (argc == 2 && qstrcmp(argv[1], "--profile-pdf-check") == 0) {
         // For a profiler, or a quick look: the PDF check's row alone.
         QCoreApplication application(argc, argv);
@@ -391,6 +398,7 @@ int main(int argc, char** argv) {
     // One conversion takes some 60 ms; more repeats keep its ratio out of the noise.
     stage("converter", {ConverterAgainstInterpreter(quick ? 1 : 9)});
     stage("conversion runs", BatchRuns(quick ? 1 : 5));
+    stage("confinement", ConfinementCosts(quick ? 1 : 5));
     stage("PDF check", PdfChecks(quick ? 1 : 5));
     stage("folder trees", FolderTrees(quick ? 1 : 3));
     stage("start-up and memory", StartupAndMemory(repeats));

@@ -1,0 +1,80 @@
+#include "bench/confinementbench.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace bench {
+
+namespace {
+
+const QString kTestingConverter = QStringLiteral(PROGRAM_DIR "/nconvert-testing");
+
+// The converter's environment: refused calls fail as in the shipped converter; the walls up
+// or taken down.
+QProcessEnvironment ConverterEnvironment(bool confined) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("NCONVERT_TESTING_REFUSED_CALLS_FAIL", "1");
+    if (!confined) {
+        environment.insert("NCONVERT_TESTING_UNCONFINED", "1");
+    }
+    return environment;
+}
+
+double EngineRun(const QString& requests, bool confined) {
+    return Milliseconds([&] {
+        QProcess engine;
+        engine.setProcessEnvironment(ConverterEnvironment(confined));
+        engine.setStandardInputFile(requests);
+        engine.setStandardOutputFile(QProcess::nullDevice());
+        engine.start(kTestingConverter, {"--batch", "--jobs", "1"});
+        engine.waitForFinished(-1);
+    });
+}
+
+double SingleFile(const QString& input, const QString& output, bool confined) {
+    return Milliseconds([&] {
+        QProcess converter;
+        converter.setProcessEnvironment(ConverterEnvironment(confined));
+        converter.setStandardErrorFile(QProcess::nullDevice());
+        converter.start(kTestingConverter, {"-multi", "-out", "pdf", "-o", output, input});
+        converter.waitForFinished(-1);
+    });
+}
+
+QString WriteRequests(const QString& folder, const QStringList& files) {
+    const QString requests = folder + QStringLiteral("/requests");
+    QFile file(requests);
+    file.open(QIODevice::WriteOnly);
+    int id = 0;
+    for (const QString& input : files) {
+        file.write(QByteArray::number(id++) + '\0' + QFile::encodeName(input + ".pdf") + '\0' +
+                   QFile::encodeName(input) + '\0');
+    }
+    return requests;
+}
+
+}  // namespace
+
+QList<Row> ConfinementCosts(int repeats) {
+    QTemporaryDir folder;
+    const QStringList files = MakeBatch(folder.path(), 50);
+    const QString requests = WriteRequests(folder.path(), files);
+    QList<double> engine[2], single[2];
+    for (int round = 0; round < repeats; ++round) {
+        for (const bool confined : {true, false}) {
+            engine[confined] << EngineRun(requests, confined);
+            for (const QString& sample : SampleFiles()) {
+                single[confined] << SingleFile(sample, folder.filePath("single.pdf"), confined);
+            }
+        }
+    }
+    return {
+        {"engine, 50 files one at a time, each confined", Median(engine[true]),
+         Median(engine[false]), "ms", "the same unconfined", 1.05},
+        {"nconvert, one file confined (median over the samples)", Median(single[true]),
+         Median(single[false]), "ms", "the same unconfined", 1.05},
+    };
+}
+
+}  // namespace bench
