@@ -33,6 +33,12 @@ const char* const kAllowedCalls[] = {
 };
 // clang-format on
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 // Allowed only when argument 0 is this process: signals to itself (abort, raise).
 const char* const kCallsOnItself[] = {"kill", "tgkill", "tkill"};
 
@@ -79,6 +85,12 @@ std::string RestrictSystemCalls(RefusedCallAction action) {
     Filter filter(action);
     for (const char* name : kAllowedCalls) {
         filter.Allow(name);
+    }
+    // A build with the sanitizers: they test whether memory can be read by writing it into a
+    // pipe of their own, and would take every object for a bad one without it.
+    if (kSanitizerBuild) {
+        filter.Allow("pipe");
+        filter.Allow("pipe2");
     }
     const scmp_datum_t self = scmp_datum_t(::getpid());
     for (const char* name : kCallsOnItself) {
