@@ -101,10 +101,6 @@ std::string RestrictFiles(const ConfinementPlan& plan, int abi) {
 
 }  // namespace
 
-bool ConversionsCanBeWalledOff() {
-    return UsableLandlockAbi() > 0;
-}
-
 std::string ConfineConversion(const ConfinementPlan& plan) {
     const BuildSwitches& switches = CurrentBuildSwitches();
     if (!switches.confine) {
@@ -112,7 +108,8 @@ std::string ConfineConversion(const ConfinementPlan& plan) {
     }
     // Landlock and the filter bind the calling thread only; another one would stay free.
     if (const int threads = ThreadCount(); threads != 1) {
-        return kCannotConfine + std::string("it runs ") + std::to_string(threads) + " threads";
+        return kCannotConfine + (threads == 0 ? std::string("cannot tell its threads")
+                                              : "it runs " + std::to_string(threads) + " threads");
     }
     const int abi = UsableLandlockAbi();
     if (abi == 0 && ConfinementRequired()) {

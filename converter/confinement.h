@@ -24,7 +24,4 @@ struct ConfinementPlan {
 // the conversion must not go on, else an empty string.
 std::string ConfineConversion(const ConfinementPlan& plan);
 
-// Whether this system can wall conversions off from the user's files (it has Landlock).
-bool ConversionsCanBeWalledOff();
-
 }  // namespace nconvert
