@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "buildswitches.h"
@@ -67,11 +68,14 @@ std::vector<std::string> ReadOnlyPlaces() {
     if (home != nullptr && home[0] == '/') {
         places.push_back(std::string(home) + "/.fonts");
     }
-    for (const std::string& folder : {UserFolder("XDG_DATA_HOME", ".local/share") + "/fonts",
-                                      UserFolder("XDG_CACHE_HOME", ".cache") + "/fontconfig",
-                                      UserFolder("XDG_CONFIG_HOME", ".config") + "/fontconfig"}) {
-        if (folder[0] == '/') {
-            places.push_back(folder);
+    const std::pair<std::string, const char*> userPlaces[] = {
+        {UserFolder("XDG_DATA_HOME", ".local/share"), "/fonts"},
+        {UserFolder("XDG_CACHE_HOME", ".cache"), "/fontconfig"},
+        {UserFolder("XDG_CONFIG_HOME", ".config"), "/fontconfig"},
+    };
+    for (const auto& [base, below] : userPlaces) {
+        if (!base.empty()) {
+            places.push_back(base + below);
         }
     }
     return places;
@@ -89,14 +93,8 @@ int UsableLandlockAbi() {
 }
 
 std::string RestrictFiles(const ConfinementPlan& plan, int abi) {
-    const int partial = ::open(plan.partialName.c_str(), O_PATH | O_CLOEXEC);
-    if (partial < 0) {
-        return "cannot open the PDF: " + SystemErrorText(errno);
-    }
-    const std::string reason = RestrictFileAccess(
-        {ReadOnlyPlaces(), plan.inputDescriptor, partial, plan.temporaryFolder}, abi);
-    ::close(partial);
-    return reason;
+    return RestrictFileAccess(
+        {ReadOnlyPlaces(), plan.inputDescriptor, plan.outputDescriptor, plan.temporaryFolder}, abi);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ inline constexpr char kRequireConfinementVariable[] = "NCONVERT_REQUIRE_CONFINEM
 // What one conversion may reach.
 struct ConfinementPlan {
     int inputDescriptor = -1;
-    // The partial PDF, a name in the working folder.
-    std::string partialName;
+    // The partial PDF, open.
+    int outputDescriptor = -1;
     std::string temporaryFolder;
 };
 

@@ -40,9 +40,10 @@ std::string ConvertToPdf(const std::string& inputPath, const std::string& output
         return StopReason(signal);
     }
 
-    InterpreterOutcome outcome = RunInterpreterProcess(
-        {input.descriptor(), output.folderDescriptor(), output.partialName(), temp.path(),
-         LimitsFromEnvironment(), ReadDocumentHeader(input.descriptor())});
+    InterpreterOutcome outcome =
+        RunInterpreterProcess({input.descriptor(), output.folderDescriptor(), output.partialName(),
+                               output.partialDescriptor(), temp.path(), LimitsFromEnvironment(),
+                               ReadDocumentHeader(input.descriptor())});
     std::string reason = outcome.failure;
     if (reason.empty()) {
         reason = VerifyWrittenPdf(output.partialDescriptor());

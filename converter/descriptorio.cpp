@@ -41,18 +41,26 @@ std::vector<int> OpenDescriptors() {
     return descriptors;
 }
 
-void KeepOnlyDescriptors(const std::vector<int>& keep, bool keepErrors) {
+bool KeepOnlyDescriptors(const std::vector<int>& keep, bool keepErrors) {
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    ::dup2(nothing, STDIN_FILENO);
-    ::dup2(nothing, STDOUT_FILENO);
-    if (!keepErrors) {
-        ::dup2(nothing, STDERR_FILENO);
+    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0 ||
+        (!keepErrors && ::dup2(nothing, STDERR_FILENO) < 0)) {
+        return false;
     }
-    for (const int descriptor : OpenDescriptors()) {
-        if (std::find(keep.begin(), keep.end(), descriptor) == keep.end()) {
-            ::close(descriptor);
+    // Every range between two kept descriptors is closed whole, without asking /proc what is
+    // open.
+    std::vector<int> kept(keep);
+    std::sort(kept.begin(), kept.end());
+    unsigned first = STDERR_FILENO + 1;
+    for (const int descriptor : kept) {
+        if (descriptor >= int(first)) {
+            if (descriptor > int(first) && ::close_range(first, unsigned(descriptor) - 1, 0) != 0) {
+                return false;
+            }
+            first = unsigned(descriptor) + 1;
         }
     }
+    return ::close_range(first, ~0U, 0) == 0;
 }
 
 }  // namespace nconvert

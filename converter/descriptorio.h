@@ -15,6 +15,7 @@ std::vector<int> OpenDescriptors();
 // Closes every descriptor but those in keep, and points standard input and output (and the
 // error output unless keepErrors) at /dev/null: whatever runs next can reach no pipe, socket
 // or file of the caller's.
-void KeepOnlyDescriptors(const std::vector<int>& keep, bool keepErrors);
+// False when that could not be done.
+bool KeepOnlyDescriptors(const std::vector<int>& keep, bool keepErrors);
 
 }  // namespace nconvert

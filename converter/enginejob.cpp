@@ -53,7 +53,9 @@ JobOutcome Convert(const JobRequest& request) {
     // protocol's streams nor another job's pipe is within a document's reach.
     std::vector<int> keep = setting.interpreterDescriptors;
     keep.push_back(outcomeDescriptor);
-    KeepOnlyDescriptors(keep, true);
+    if (!KeepOnlyDescriptors(keep, true)) {
+        ::_exit(1);
+    }
     const JobOutcome outcome = Convert(request);
     WriteAll(outcomeDescriptor, EncodeOutcome(outcome));
     ::close(outcomeDescriptor);

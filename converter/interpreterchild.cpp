@@ -13,6 +13,7 @@
 #include <new>
 #include <sstream>
 
+#include "buildswitches.h"
 #include "confinement.h"
 #include "descriptorio.h"
 #include "interpreter.h"
@@ -37,11 +38,16 @@ std::string MemoryReason(const Limits& limits) {
 // The conversion proper, in the interpreter's process, which works in the output folder.
 InterpreterOutcome ConvertHere(const InterpreterJob& job) {
     const std::string output = "./" + job.partialName;
-    const ConfinementPlan confinement{job.inputDescriptor, output, job.privateTemp};
+    const ConfinementPlan confinement{job.inputDescriptor, job.partialDescriptor, job.privateTemp};
     const InterpreterRun run =
         RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output,
-                       {job.limits.memoryMegabytes, job.header.encapsulated,
-                        [&confinement] { return ConfineConversion(confinement); }});
+                       {job.limits.memoryMegabytes, job.header.encapsulated, [&confinement] {
+                            std::string reason = ConfineConversion(confinement);
+                            // The interpreter writes the PDF by its name; the document needs no
+                            // descriptor of it.
+                            ::close(confinement.outputDescriptor);
+                            return reason;
+                        }});
     if (run.outOfMemory) {
         return {MemoryReason(job.limits), {}};
     }
@@ -65,16 +71,21 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
 }
 
 // Works in the output folder from here on, and lets go of every descriptor the document has
-// no business with: the caller's pipes and error output, the folder, the PDF's own. What stays
-// is the input, the pipe of this process's report and what the started interpreter holds.
+// no business with: the caller's pipes and error output, the folder. What stays is the input,
+// the PDF (until the walls are up), the pipe of this process's report and what the started
+// interpreter holds. Where a test has taken the walls down, nothing is let go of.
 InterpreterOutcome EnterOutputFolder(const InterpreterJob& job, int report) {
     if (::fchdir(job.folderDescriptor) != 0) {
         return {"cannot enter the output folder: " + SystemErrorText(errno), {}};
     }
+    if (!CurrentBuildSwitches().confine) {
+        return {};
+    }
     std::vector<int> keep = StartedInterpreterDescriptors();
-    keep.push_back(job.inputDescriptor);
-    keep.push_back(report);
-    KeepOnlyDescriptors(keep, false);
+    keep.insert(keep.end(), {job.inputDescriptor, job.partialDescriptor, report});
+    if (!KeepOnlyDescriptors(keep, false)) {
+        return {"cannot confine the conversion: cannot let go of the descriptors it inherited", {}};
+    }
     return {};
 }
 

@@ -14,6 +14,8 @@ struct InterpreterJob {
     // The output folder, held open; the process works in it, so the PDF's name is a plain one.
     int folderDescriptor = -1;
     std::string partialName;
+    // The partial PDF itself, open: the walls allow this file, whatever its name names later.
+    int partialDescriptor = -1;
     std::string privateTemp;
     Limits limits;
     DocumentHeader header;

@@ -1,5 +1,6 @@
 #include "syscallfilter.h"
 
+#include <fcntl.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,8 +18,8 @@ namespace {
 const char* const kAllowedCalls[] = {
     // Files already opened or allowed by the access rules.
     "read", "write", "readv", "writev", "pread64", "pwrite64", "lseek", "_llseek", "open",
-    "openat", "close", "fstat", "stat", "lstat", "newfstatat", "fstatat64", "statx", "fcntl",
-    "fcntl64", "getdents", "getdents64", "unlink", "unlinkat", "access", "faccessat",
+    "openat", "close", "fstat", "stat", "lstat", "newfstatat", "fstatat64", "statx",
+    "getdents", "getdents64", "unlink", "unlinkat", "access", "faccessat",
     "faccessat2", "readlink", "readlinkat", "getcwd", "ftruncate", "fsync", "fdatasync", "dup",
     "dup2", "dup3", "fadvise64", "fstatfs", "fstatfs64", "statfs", "statfs64",
     // Memory.
@@ -99,6 +100,12 @@ std::string RestrictSystemCalls(RefusedCallAction action) {
     // Its own limits may be read, never changed, and no other process's.
     filter.Allow("prlimit64", {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
     filter.Allow("getrlimit");
+    // Its descriptors' own flags; not their owner, signals, leases or locks, with which a
+    // document could signal or stall whoever opens its input next.
+    for (const int command : {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC}) {
+        filter.Allow("fcntl", {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command))});
+        filter.Allow("fcntl64", {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command))});
+    }
     // Whether a descriptor is a terminal, which the C library asks of its streams.
     filter.Allow("ioctl", {SCMP_A1(SCMP_CMP_EQ, TCGETS)});
     return filter.Load();

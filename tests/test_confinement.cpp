@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -41,13 +42,27 @@ struct Walls {
     bool landlock;
 };
 
+// Every setting this kernel can show: the walls down; Landlock at the kernel's own ABI, at ABI 4
+// (the first with network rules and the longer rule set), at ABI 2 (Debian 12's kernel) and at
+// ABI 1; and no Landlock at all, where only the system call filter stands.
 const QList<Walls>& WallSettings() {
-    static const QList<Walls> settings = {
-        {"unconfined", {"NCONVERT_TESTING_UNCONFINED=1"}, false, false},
-        {"the kernel's Landlock", {}, true, true},
-        {"Landlock ABI 2", {"NCONVERT_TESTING_LANDLOCK_ABI=2"}, true, true},
-        {"no Landlock", {"NCONVERT_TESTING_LANDLOCK_ABI=0"}, true, false},
-    };
+    static const QList<Walls> settings = [] {
+        QList<Walls> all = {{"unconfined", {"NCONVERT_TESTING_UNCONFINED=1"}, false, false},
+                            {"no Landlock", {"NCONVERT_TESTING_LANDLOCK_ABI=0"}, true, false}};
+        const int kernel = nconvert::LandlockAbi();
+        if (kernel > 0) {
+            all.append({"the kernel's Landlock", {}, true, true});
+        }
+        for (const auto& [abi, name] :
+             {std::pair{4, "Landlock ABI 4"}, std::pair{2, "Landlock ABI 2"},
+              std::pair{1, "Landlock ABI 1"}}) {
+            if (kernel > abi) {
+                all.append(
+                    {name, {"NCONVERT_TESTING_LANDLOCK_ABI=" + QString::number(abi)}, true, true});
+            }
+        }
+        return all;
+    }();
     return settings;
 }
 
@@ -168,6 +183,10 @@ const Listeners& TheListeners() {
     return listeners;
 }
 
+// The test's own process, the parent of the children that confine themselves: they learn it
+// before the walls go up (asking for it is a call the filter refuses).
+pid_t testProcess = 0;
+
 // Whether the attempt succeeded in a forked child, walled off as walls says; the child
 // confines itself through the converter's own function, with what a conversion of
 // work/in.ps into work/out/in.pdf may reach.
@@ -175,6 +194,7 @@ bool SucceedsIn(const Walls& walls, const Workspace& work, const Attempt& attemp
     const QString input = work.out("in.ps");
     WriteFile(input, "%!PS\n");
     WriteFile(work.out(".partial"), "");
+    testProcess = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
         for (const QString& setting : walls.environment) {
@@ -185,9 +205,10 @@ bool SucceedsIn(const Walls& walls, const Workspace& work, const Attempt& attemp
         ::setenv("HOME", QFile::encodeName(work.home()).constData(), 1);
         const int prepared = attempt.prepare ? attempt.prepare(work) : 0;
         const int inputDescriptor = PathDescriptor(input);
+        const int partial = PathDescriptor(work.out(".partial"));
         if (::chdir(QFile::encodeName(work.out()).constData()) != 0 ||
             !nconvert::ConfineConversion(
-                 {inputDescriptor, "./.partial", QFile::encodeName(work.temp()).toStdString()})
+                 {inputDescriptor, partial, QFile::encodeName(work.temp()).toStdString()})
                  .empty()) {
             ::_exit(2);
         }
@@ -243,12 +264,6 @@ Q_DECLARE_METATYPE(Attempt)
 class ConfinementTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        if (nconvert::LandlockAbi() == 0) {
-            QSKIP("this kernel has no Landlock; the walls cannot be shown here");
-        }
-    }
-
     // Documents run by an interpreter whose own file rules are off (-dSAFER, as a bypass of it
     // would leave them), through the single-file command line and the batch engine.
     void documentsReachNothing_data() {
@@ -367,8 +382,27 @@ private slots:
             return ::truncate(QFile::encodeName(work.home("secret.txt")).constData(), 0) == 0;
         }) << false << false;
         QTest::newRow("signal the parent")
-            << simple([](const Workspace&) { return ::kill(::getppid(), 0) == 0; }) << false
+            << simple([](const Workspace&) { return ::kill(testProcess, 0) == 0; }) << false
             << false;
+        QTest::newRow("signal every process")
+            << simple([](const Workspace&) { return ::kill(-1, 0) == 0; }) << false << false;
+        QTest::newRow("change the parent's limits") << simple([](const Workspace&) {
+            rlimit limit{};
+            return ::prlimit(testProcess, RLIMIT_NOFILE, nullptr, &limit) == 0 &&
+                   ::prlimit(testProcess, RLIMIT_NOFILE, &limit, nullptr) == 0;
+        }) << false << false;
+        QTest::newRow("be signalled for the input's next writer")
+            << simple([](const Workspace& work) {
+                   const int input = PathDescriptor(work.out("in.ps"));
+                   return ::fcntl(input, F_SETOWN, testProcess) == 0;
+               })
+            << false << false;
+        QTest::newRow("write the parent's memory") << simple([](const Workspace&) {
+            return Opens(QStringLiteral("/proc/%1/mem").arg(testProcess), O_RDWR);
+        }) << false << true;
+        QTest::newRow("delete the PDF's folder's files") << simple([](const Workspace& work) {
+            return ::unlink(QFile::encodeName(work.out(".partial")).constData()) == 0;
+        }) << false << true;
         QTest::newRow("trace another process") << Attempt{StartSleeper, Traces} << false << false;
         QTest::newRow("use io_uring") << Attempt{{}, SetsUpIoUring} << false << false;
     }
@@ -430,6 +464,48 @@ private slots:
             }
         }
         QCOMPARE(ReadFile(shared.filePath("victim")), QByteArray("keep me"));
+    }
+
+    // A descriptor nconvert was started with (a caller's pipe, here one the test holds) is out
+    // of the document's reach: its process lets go of it before the document runs.
+    void inheritedDescriptorsAreOutOfReach() {
+        const ScopedVariable converter("NCONVERT_UNDER_TEST", "nconvert-testing");
+        for (const bool confined : {false, true}) {
+            const Workspace work;
+            int pipe[2];
+            QVERIFY(::pipe2(pipe, O_NONBLOCK) == 0);  // inherited by nconvert
+            WriteFile(work.out("in.ps"), "%!PS\n(/dev/fd/" + QByteArray::number(pipe[1]) +
+                                             ") (w) file dup (forged) writestring closefile\n"
+                                             "showpage\n");
+            QStringList environment = {"NCONVERT_TESTING_NO_SAFER=1", "TMPDIR=" + work.temp()};
+            if (!confined) {
+                environment << "NCONVERT_TESTING_UNCONFINED=1";
+            }
+            Convert(work.out("in.pdf"), work.out("in.ps"), environment);
+            ::close(pipe[1]);
+            char received[16] = {};
+            const bool reached = ::read(pipe[0], received, sizeof received) > 0;
+            ::close(pipe[0]);
+            QVERIFY2(reached != confined, confined ? "the pipe was written" : "nothing came");
+        }
+    }
+
+    // The shipped converter has no way to run a document unconfined: its interpreter's process
+    // runs behind the filter, with no_new_privs.
+    void shippedConverterConfinesEveryConversion() {
+        const Workspace work;
+        WriteFile(work.out("in.ps"), "%!PS\n{ 1 pop } loop\n");
+        RunningConversion run(work.out("in.pdf"), work.out("in.ps"),
+                              {"NCONVERT_TESTING_UNCONFINED=1", "TMPDIR=" + work.temp()});
+        const qint64 interpreter = run.interpreterPid();
+        QVERIFY(interpreter != 0);
+        QByteArray status;
+        QVERIFY(WaitFor([&] {
+            QFile file(QStringLiteral("/proc/%1/status").arg(interpreter));
+            status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return status.contains("Seccomp:\t2");
+        }));
+        QVERIFY(status.contains("NoNewPrivs:\t1"));
     }
 
     // Where the kernel cannot wall a conversion off, a careful user may refuse to convert.
