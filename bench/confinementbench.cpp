@@ -61,11 +61,17 @@ QList<Row> ConfinementCosts(int repeats) {
     const QStringList files = MakeBatch(folder.path(), 50);
     const QString requests = WriteRequests(folder.path(), files);
     QList<double> engine[2], single[2];
+    // Interleaved as finely as each figure allows, so that the machine's neighbours weigh on
+    // both sides alike: whole engine runs in turn, single files in turn file by file.
     for (int round = 0; round < repeats; ++round) {
         for (const bool confined : {true, false}) {
             engine[confined] << EngineRun(requests, confined);
+        }
+        for (int pass = 0; pass < 3; ++pass) {
             for (const QString& sample : SampleFiles()) {
-                single[confined] << SingleFile(sample, folder.filePath("single.pdf"), confined);
+                for (const bool confined : {true, false}) {
+                    single[confined] << SingleFile(sample, folder.filePath("single.pdf"), confined);
+                }
             }
         }
     }
