@@ -25,10 +25,6 @@ QStringList PostScriptFilesIn(const QString& folder) {
     return files;
 }
 
-QString PdfNextTo(const QString& file) {
-    return file.left(file.lastIndexOf(u'.')) + QStringLiteral(".pdf");
-}
-
 // A document of text pages, 41 lines each.
 void WriteTextDocument(const QString& path, int pages) {
     QByteArray text = "%!PS-Adobe-3.0\n%%Pages: " + QByteArray::number(pages) +
@@ -59,14 +55,7 @@ double EndedChildrenProcessorMs() {
 // started: the interpreter's start-up once and the work of every file.
 double EngineProcessorMs(const QStringList& files) {
     QTemporaryDir folder;
-    const QString requests = folder.filePath("requests");
-    QFile file(requests);
-    file.open(QIODevice::WriteOnly);
-    for (const QString& input : files) {
-        file.write(QFile::encodeName(input) + '\0' + QFile::encodeName(PdfNextTo(input)) + '\0' +
-                   QFile::encodeName(input) + '\0');
-    }
-    file.close();
+    const QString requests = WriteEngineRequests(folder.path(), files);
     const double before = EndedChildrenProcessorMs();
     QProcess engine;
     engine.setStandardInputFile(requests);

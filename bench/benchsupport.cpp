@@ -57,6 +57,21 @@ QStringList SampleFiles() {
     return files;
 }
 
+QString PdfNextTo(const QString& file) {
+    return file.left(file.lastIndexOf(u'.')) + QStringLiteral(".pdf");
+}
+
+QString WriteEngineRequests(const QString& folder, const QStringList& files) {
+    const QString requests = folder + QStringLiteral("/requests");
+    QFile file(requests);
+    file.open(QIODevice::WriteOnly);
+    for (const QString& input : files) {
+        file.write(QFile::encodeName(input) + '\0' + QFile::encodeName(PdfNextTo(input)) + '\0' +
+                   QFile::encodeName(input) + '\0');
+    }
+    return requests;
+}
+
 QStringList MakeBatch(const QString& folder, int count) {
     const QStringList samples = SampleFiles();
     QStringList files;

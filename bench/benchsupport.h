@@ -34,6 +34,11 @@ QByteArray ChildOutput(const QStringList& arguments);
 double ChildFigure(const QStringList& arguments);
 
 QStringList SampleFiles();
+// The PDF of file beside it: its name with ".pdf" for its extension.
+QString PdfNextTo(const QString& file);
+// A file in folder holding a request to the converter's batch engine for each file, its PDF
+// beside it, the file's path for its id; returns its path.
+QString WriteEngineRequests(const QString& folder, const QStringList& files);
 // count copies of the samples in folder, named "NN name.ext".
 QStringList MakeBatch(const QString& folder, int count);
 void RemovePdfs(const QString& folder);

@@ -1,6 +1,5 @@
 #include "bench/confinementbench.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -42,24 +41,12 @@ double SingleFile(const QString& input, const QString& output, bool confined) {
     });
 }
 
-QString WriteRequests(const QString& folder, const QStringList& files) {
-    const QString requests = folder + QStringLiteral("/requests");
-    QFile file(requests);
-    file.open(QIODevice::WriteOnly);
-    int id = 0;
-    for (const QString& input : files) {
-        file.write(QByteArray::number(id++) + '\0' + QFile::encodeName(input + ".pdf") + '\0' +
-                   QFile::encodeName(input) + '\0');
-    }
-    return requests;
-}
-
 }  // namespace
 
 QList<Row> ConfinementCosts(int repeats) {
     QTemporaryDir folder;
     const QStringList files = MakeBatch(folder.path(), 50);
-    const QString requests = WriteRequests(folder.path(), files);
+    const QString requests = WriteEngineRequests(folder.path(), files);
     QList<double> engine[2], single[2];
     // Interleaved as finely as each figure allows, so that the machine's neighbours weigh on
     // both sides alike: whole engine runs in turn, single files in turn file by file.

@@ -14,6 +14,7 @@
 
 #include "buildswitches.h"
 #include "landlock.h"
+#include "processstatus.h"
 #include "reasons.h"
 #include "syscallfilter.h"
 
@@ -22,23 +23,6 @@ namespace nconvert {
 namespace {
 
 const char kCannotConfine[] = "cannot confine the conversion: ";
-
-// The threads of this process, from /proc; 0 when it cannot tell.
-int ThreadCount() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (status == nullptr) {
-        return 0;
-    }
-    int threads = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "Threads: %d", &threads) == 1) {
-            break;
-        }
-    }
-    std::fclose(status);
-    return threads;
-}
 
 // A folder named by an XDG variable, else the given one below the home folder; empty when
 // neither can be told.
@@ -105,7 +89,7 @@ std::string ConfineConversion(const ConfinementPlan& plan) {
         return {};
     }
     // Landlock and the filter bind the calling thread only; another one would stay free.
-    if (const int threads = ThreadCount(); threads != 1) {
+    if (const unsigned long threads = ProcessStatusNumber("Threads"); threads != 1) {
         return kCannotConfine + (threads == 0 ? std::string("cannot tell its threads")
                                               : "it runs " + std::to_string(threads) + " threads");
     }

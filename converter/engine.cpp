@@ -175,9 +175,7 @@ void Engine::Answer(const std::string& id, const JobOutcome& outcome) {
 // A descriptor the caller left open is none of the jobs' business; whatever the interpreter
 // opens while it starts is then all that job processes inherit besides their own.
 void CloseInheritedDescriptors() {
-    for (const int descriptor : OpenDescriptors()) {
-        ::close(descriptor);
-    }
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
 }
 
 int Serve(int jobs, const sigset_t& signalMask) {
@@ -190,7 +188,7 @@ int Serve(int jobs, const sigset_t& signalMask) {
         std::fprintf(stderr, "nconvert: cannot start the PostScript interpreter\n");
         return 1;
     }
-    const JobProcessSetting setting{signalMask, OpenDescriptors()};
+    const JobProcessSetting setting{signalMask};
     WriteAll(STDOUT_FILENO, EncodeGreeting(jobs));
     const int exitCode = Engine(jobs, setting).Run();
     StopInterpreter();

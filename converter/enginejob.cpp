@@ -10,6 +10,7 @@
 
 #include "conversion.h"
 #include "descriptorio.h"
+#include "interpreter.h"
 #include "reasons.h"
 #include "stopsignals.h"
 
@@ -51,7 +52,7 @@ JobOutcome Convert(const JobRequest& request) {
     ::sigprocmask(SIG_SETMASK, &setting.signalMask, nullptr);
     // The job holds on to what the conversion needs and nothing of the engine's: neither the
     // protocol's streams nor another job's pipe is within a document's reach.
-    std::vector<int> keep = setting.interpreterDescriptors;
+    std::vector<int> keep = StartedInterpreterDescriptors();
     keep.push_back(outcomeDescriptor);
     if (!KeepOnlyDescriptors(keep, true)) {
         ::_exit(1);

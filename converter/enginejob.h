@@ -23,8 +23,6 @@ struct RunningJob {
 struct JobProcessSetting {
     // The signal mask the job process runs with (the engine blocks its stop signals).
     sigset_t signalMask;
-    // Descriptors the started interpreter holds; every other one the engine has is closed.
-    std::vector<int> interpreterDescriptors;
 };
 
 // Starts converting request in a copy of this process, which does every step of the

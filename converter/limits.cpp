@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "processstatus.h"
+
 namespace nconvert {
 
 namespace {
@@ -28,19 +30,7 @@ long LoweredLimit(const char* variable, long defaultValue) {
 // interpreter has allocated anything. The memory limit counts on top of it, which keeps it
 // meaningful also in builds whose runtime reserves much address space up front.
 rlim_t CurrentDataBytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (status == nullptr) {
-        return 0;
-    }
-    unsigned long kilobytes = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmData: %lu kB", &kilobytes) == 1) {
-            break;
-        }
-    }
-    std::fclose(status);
-    return rlim_t(kilobytes) * 1024;
+    return rlim_t(ProcessStatusNumber("VmData")) * 1024;
 }
 
 void SetLimit(int resource, rlim_t soft, rlim_t hard) {
