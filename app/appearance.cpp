@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/busystate.h"
-#include "app/failure.h"
 #include "app/form1.h"
 #include "convert/progressbar.h"
+#include "ground/busystate.h"
+#include "ground/failure.h"
 #include "joblist/joblistview.h"
 
 QFont ArialBold(double pointSize) {

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "app/apptitle.h"
 #include "app/startup.h"
+#include "ground/apptitle.h"
 
 namespace {
 

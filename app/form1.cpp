@@ -9,13 +9,13 @@
 #include <QShortcut>
 
 #include "app/appearance.h"
-#include "app/apptitle.h"
 #include "app/desktopsession.h"
 #include "app/layout.h"
 #include "app/startup.h"
 #include "convert/conversionrun.h"
 #include "convert/outputlocation.h"
 #include "convert/progressbar.h"
+#include "ground/apptitle.h"
 #include "joblist/joblistcommands.h"
 #include "joblist/joblistview.h"
 

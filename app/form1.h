@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/busystate.h"
-#include "app/desktop.h"
+#include "app/qtdesktop.h"
+#include "ground/busystate.h"
 
 class CaptionProgressBar;
 class ConversionRun;

@@ -9,11 +9,11 @@
 #include <QStyleFactory>
 
 #include "app/appearance.h"
-#include "app/apptitle.h"
-#include "app/failure.h"
 #include "app/form1.h"
 #include "app/layout.h"
-#include "app/settings.h"
+#include "ground/apptitle.h"
+#include "ground/failure.h"
+#include "ground/settings.h"
 #include "joblist/joblistcommands.h"
 #include "joblist/joblistview.h"
 #include "joblist/samples.h"

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "app/desktop.h"
+#include "ground/desktop.h"
 
 // Answers every dialog at once and notes when the last message appeared.
 class BenchDesktop : public Desktop {

@@ -6,11 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/apptitle.h"
-#include "app/busystate.h"
-#include "app/desktop.h"
-#include "app/failure.h"
-#include "app/guard.h"
 #include "convert/inflightjobs.h"
 #include "convert/jobplan.h"
 #include "convert/outputlocation.h"
@@ -19,6 +14,11 @@
 #include "convert/runner.h"
 #include "convert/waitcounter.h"
 #include "converter/landlock.h"
+#include "ground/apptitle.h"
+#include "ground/busystate.h"
+#include "ground/desktop.h"
+#include "ground/failure.h"
+#include "ground/guard.h"
 #include "joblist/joblistmodel.h"
 #include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"

@@ -1,7 +1,7 @@
 #include <QFile>
 
-#include "app/failure.h"
 #include "convert/provisioning.h"
+#include "ground/failure.h"
 
 // The resource lives in an object file nothing else refers to; naming its initialiser here
 // makes the linker keep it.

@@ -3,11 +3,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/apptitle.h"
-#include "app/desktop.h"
-#include "app/failure.h"
-#include "app/guard.h"
-#include "app/settings.h"
+#include "ground/apptitle.h"
+#include "ground/desktop.h"
+#include "ground/failure.h"
+#include "ground/guard.h"
+#include "ground/settings.h"
 #include "shell/folderpicker.h"
 
 namespace {

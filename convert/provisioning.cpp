@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/failure.h"
+#include "ground/failure.h"
 
 namespace provisioning {
 

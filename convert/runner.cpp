@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/failure.h"
 #include "convert/progressdisplay.h"
+#include "ground/failure.h"
 
 namespace runner {
 

@@ -2,8 +2,8 @@
 
 #include <QSet>
 
-#include "app/desktop.h"
 #include "convert/plainreasons.h"
+#include "ground/desktop.h"
 #include "shell/pathhelpers.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/failure.h"
-#include "app/guard.h"
+#include "ground/failure.h"
+#include "ground/guard.h"
 #include "joblist/codepage.h"
 #include "joblist/joblistmodel.h"
 #include "shell/attributes.h"

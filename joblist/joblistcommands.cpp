@@ -9,12 +9,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/apptitle.h"
-#include "app/busystate.h"
-#include "app/desktop.h"
-#include "app/failure.h"
-#include "app/guard.h"
-#include "app/settings.h"
+#include "ground/apptitle.h"
+#include "ground/busystate.h"
+#include "ground/desktop.h"
+#include "ground/failure.h"
+#include "ground/guard.h"
+#include "ground/settings.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistmodel.h"
 #include "joblist/samples.h"

@@ -11,8 +11,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
-#include "app/busystate.h"
-#include "app/guard.h"
+#include "ground/busystate.h"
+#include "ground/guard.h"
 #include "joblist/joblistcommands.h"
 
 QString ElidedPath(const QString& path, const QFontMetrics& metrics, int width) {

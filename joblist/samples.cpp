@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 
-#include "app/apptitle.h"
-#include "app/desktop.h"
-#include "app/failure.h"
-#include "app/settings.h"
+#include "ground/apptitle.h"
+#include "ground/desktop.h"
+#include "ground/failure.h"
+#include "ground/settings.h"
 #include "joblist/codepage.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistmodel.h"

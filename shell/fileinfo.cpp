@@ -6,7 +6,7 @@
 #include <QFile>
 #include <cerrno>
 
-#include "app/failure.h"
+#include "ground/failure.h"
 
 namespace files {
 

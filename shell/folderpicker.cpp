@@ -1,6 +1,6 @@
 #include "shell/folderpicker.h"
 
-#include "app/desktop.h"
+#include "ground/desktop.h"
 
 QString PickFolder(Desktop& desktop, const QString& title, const QString& initialFolder) {
     QString chosen = desktop.pickFolder(title, initialFolder);

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/guard.h"
+#include "ground/guard.h"
 
 // Keeps the error reports a command shows, in order.
 class RecordingReporter : public ErrorReporter {

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/desktop.h"
+#include "ground/desktop.h"
 
 // Answers the program's dialogs from a script and records what was shown.
 class ScriptedDesktop : public Desktop {

@@ -4,8 +4,8 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "app/settings.h"
 #include "app/startup.h"
+#include "ground/settings.h"
 #include "joblist/joblistcommands.h"
 #include "joblist/joblistview.h"
 #include "joblist/samples.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/guard.h"
+#include "ground/guard.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistmodel.h"
 #include "shell/attributes.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "app/guard.h"
+#include "ground/guard.h"
 #include "tests/recordingreporter.h"
 
 namespace {

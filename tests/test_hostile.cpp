@@ -15,9 +15,9 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "app/settings.h"
 #include "convert/conversionrun.h"
 #include "convert/progressbar.h"
+#include "ground/settings.h"
 #include "joblist/joblistcommands.h"
 #include "joblist/joblistview.h"
 #include "tests/testsupport.h"

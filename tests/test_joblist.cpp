@@ -3,8 +3,8 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "app/busystate.h"
-#include "app/guard.h"
+#include "ground/busystate.h"
+#include "ground/guard.h"
 #include "joblist/joblistview.h"
 #include "tests/recordingreporter.h"
 

@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/failure.h"
+#include "ground/failure.h"
 #include "shell/attributes.h"
 #include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/failure.h"
 #include "convert/provisioning.h"
+#include "ground/failure.h"
 #include "tests/testsupport.h"
 
 using namespace provisioning;

@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/busystate.h"
-#include "app/desktop.h"
 #include "app/messagedialog.h"
+#include "app/qtdesktop.h"
+#include "ground/busystate.h"
 #include "joblist/joblistcommands.h"
 #include "joblist/joblistmodel.h"
 #include "shell/folderpicker.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "app/failure.h"
-#include "app/settings.h"
+#include "ground/failure.h"
+#include "ground/settings.h"
 #include "tests/windowfixture.h"
 
 using namespace settings;

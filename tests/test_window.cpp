@@ -10,11 +10,11 @@
 #include <QtTest>
 
 #include "app/appearance.h"
-#include "app/apptitle.h"
 #include "app/layout.h"
 #include "app/startup.h"
 #include "convert/outputlocation.h"
 #include "convert/progressbar.h"
+#include "ground/apptitle.h"
 #include "joblist/joblistview.h"
 #include "tests/testsupport.h"
 #include "tests/windowfixture.h"

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/settings.h"
+#include "ground/settings.h"
 
 void WindowFixture::isolateSettings(const QString& configFolder) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder));

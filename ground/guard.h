@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/failure.h"
+#include "ground/failure.h"
 
 // Shows the "Application Error" box; the window's implementation goes through the dialogs.
 class ErrorReporter {

@@ -4,9 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "app/guard.h"
-
-class QWidget;
+#include "ground/guard.h"
 
 // Everything the program asks of the user or of the desktop goes through here: message boxes,
 // prompts, file and folder dialogs, opening a web page or folder, the start-up random draw and
@@ -48,29 +46,6 @@ public:
     void showErrorReport(const QString& text) override {
         showMessage(QStringLiteral("Application Error"), text, Icon::Warning);
     }
-};
-
-// The real dialogs, modal to the owner window.
-class QtDesktop : public Desktop {
-public:
-    explicit QtDesktop(QWidget* owner = nullptr) : m_owner(owner) {}
-    void setOwner(QWidget* owner) { m_owner = owner; }
-
-    void showMessage(const QString& title, const QString& text, Icon icon,
-                     const QString& details) override;
-    bool showMessageWithAction(const QString& title, const QString& text, Icon icon,
-                               const QString& details, const QString& actionText) override;
-    bool askYesNo(const QString& title, const QString& text) override;
-    QString askText(const QString& title, const QString& prompt, const QString& preset) override;
-    QStringList pickOpenFiles(const QString& title, const QString& filter) override;
-    QString pickFolder(const QString& title, const QString& initialFolder) override;
-    bool openUrl(const QUrl& url) override;
-    int drawPercent() override;
-    void endProgram() override;
-    void markWindowUrgent() override;
-
-private:
-    QWidget* m_owner;
 };
 
 // Opens the folder in the user's file manager. When no program to show folders is found,

@@ -1,4 +1,4 @@
-#include "app/guard.h"
+#include "ground/guard.h"
 
 QString ErrorReportText(const QString& description, const QString& tag, int line) {
     return description + QStringLiteral("\r\nin ") + tag + QStringLiteral(" at line ") +

@@ -1,4 +1,4 @@
-#include "app/busystate.h"
+#include "ground/busystate.h"
 
 void BusyState::enter() {
     if (++m_running == 1) {

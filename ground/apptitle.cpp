@@ -1,4 +1,4 @@
-#include "app/apptitle.h"
+#include "ground/apptitle.h"
 
 namespace {
 QString& StoredTitle() {

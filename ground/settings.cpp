@@ -1,8 +1,8 @@
-#include "app/settings.h"
+#include "ground/settings.h"
 
 #include <QSettings>
 
-#include "app/failure.h"
+#include "ground/failure.h"
 
 namespace settings {
 

@@ -1,4 +1,4 @@
-#include "app/failure.h"
+#include "ground/failure.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,26 +1,16 @@
-#include "app/desktop.h"
+#include "app/qtdesktop.h"
 
 #include <unistd.h>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTime>
 
-#include "app/apptitle.h"
 #include "app/messagedialog.h"
-
-QString TextForDisplay(const QString& text) {
-    QString display = text;
-    display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    display.replace(u'\r', u'\n');
-    return display;
-}
 
 namespace {
 
@@ -91,17 +81,6 @@ bool QtDesktop::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-QString Desktop::desktopFolder() {
-    for (QStandardPaths::StandardLocation location :
-         {QStandardPaths::DesktopLocation, QStandardPaths::HomeLocation}) {
-        const QString folder = QStandardPaths::writableLocation(location);
-        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-            return folder;
-        }
-    }
-    return {};
-}
-
 int QtDesktop::drawPercent() {
     QRandomGenerator generator(QTime::currentTime().msecsSinceStartOfDay() / 1000);
     return int(generator.bounded(100)) + 1;
@@ -115,20 +94,4 @@ void QtDesktop::markWindowUrgent() {
     if (m_owner) {
         QApplication::alert(m_owner->window());
     }
-}
-
-void OpenFolderOrExplain(Desktop& desktop, const QString& folder,
-                         const QString& folderDescription) {
-    // The trailing "/" makes the address name the folder itself, not a file in its parent.
-    const QString address = folder.endsWith(u'/') ? folder : folder + u'/';
-    if (desktop.openUrl(QUrl::fromLocalFile(address))) {
-        return;
-    }
-    // Without a program that shows folders nothing would happen at all.
-    desktop.showMessage(ApplicationTitle(),
-                        QStringLiteral("%1 could not be opened:\r\r%2\r\rNo program to show "
-                                       "folders was found. Open the folder in your file manager "
-                                       "instead.")
-                            .arg(folderDescription, folder),
-                        Desktop::Icon::Warning);
 }
