@@ -11,7 +11,7 @@
 #include "convert/inflightjobs.h"
 #include "convert/jobdispatcher.h"
 #include "convert/provisioning.h"
-#include "convert/runner.h"
+#include "convert/waitcounter.h"
 
 namespace bench {
 
@@ -217,7 +217,7 @@ int RunMemoryChild(const QString& folder, int jobs) {
     dispatcher.start();
     const auto poll = [&] {
         QApplication::processEvents();
-        dispatcher.waitForNews(runner::kPollMilliseconds);
+        dispatcher.waitForNews(waitcounter::kPollMilliseconds);
         dispatcher.takeFinished();
     };
     for (int at = 0; at < files.size(); ++at) {

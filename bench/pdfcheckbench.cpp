@@ -37,11 +37,11 @@ QByteArray PdfOfObjects(int objects) {
 
 double CheckMilliseconds(const QString& path) {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    std::string problem;
+    nconvert::Reason problem;
     const double ms = Milliseconds([&] { problem = nconvert::VerifyWrittenPdf(descriptor); });
     ::close(descriptor);
     if (!problem.empty()) {
-        qFatal("the check refused a sound PDF: %s", problem.c_str());
+        qFatal("the check refused a sound PDF: %s", problem.text.c_str());
     }
     return ms;
 }

@@ -1,17 +1,14 @@
 #include "convert/conversionrun.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <cmath>
-#include <optional>
 #include <utility>
 
 #include "convert/inflightjobs.h"
 #include "convert/jobplan.h"
 #include "convert/outputlocation.h"
+#include "convert/plainreasons.h"
 #include "convert/progressdisplay.h"
 #include "convert/provisioning.h"
-#include "convert/runner.h"
 #include "convert/waitcounter.h"
 #include "converter/landlock.h"
 #include "ground/apptitle.h"
@@ -19,63 +16,10 @@
 #include "ground/desktop.h"
 #include "ground/failure.h"
 #include "ground/guard.h"
+#include "ground/yield.h"
 #include "joblist/joblistmodel.h"
 #include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"
-
-namespace {
-
-void Yield() {
-    QCoreApplication::processEvents();
-}
-
-// What nconvert said about input, one entry per line "nconvert: INPUT: text", without that
-// prefix. The whole input is matched, so a path holding a line break or the word "warning"
-// cannot cut a line short or pass for another.
-QStringList ConverterLines(const QString& errorOutput, const QString& input) {
-    const QString marker = QStringLiteral("nconvert: ") + input + QStringLiteral(": ");
-    QStringList lines;
-    for (qsizetype at = errorOutput.indexOf(marker); at >= 0;
-         at = errorOutput.indexOf(marker, at + 1)) {
-        if (at > 0 && errorOutput[at - 1] != u'\n') {
-            continue;
-        }
-        const qsizetype start = at + marker.size();
-        const qsizetype end = errorOutput.indexOf(u'\n', start);
-        lines << errorOutput.mid(start, end < 0 ? -1 : end - start).trimmed();
-    }
-    return lines;
-}
-
-const QString kWarningPrefix = QStringLiteral("warning: ");
-
-QStringList ConverterWarnings(const QStringList& lines) {
-    QStringList warnings;
-    for (const QString& line : lines) {
-        if (line.startsWith(kWarningPrefix)) {
-            warnings << line.mid(kWarningPrefix.size());
-        }
-    }
-    return warnings;
-}
-
-// The converter's reason for a failure: its last line about the input that is no warning.
-// Without one, the last line it wrote at all (or why it could not run), else what its exit
-// code says.
-QString FailureReason(const QStringList& lines, const QString& errorLine, int exitCode) {
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (!line->startsWith(kWarningPrefix)) {
-            return *line;
-        }
-    }
-    if (!errorLine.isEmpty()) {
-        return errorLine;
-    }
-    return exitCode != 0 ? QStringLiteral("the converter ended with code %1").arg(exitCode)
-                         : QStringLiteral("the converter wrote no PDF");
-}
-
-}  // namespace
 
 ConversionRun::ConversionRun(JobListModel& jobs, const OutputLocation& output, ProgressDisplay& bar,
                              BusyState& busy, Desktop& desktop,
@@ -163,74 +107,43 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
 
 void ConversionRun::convertJobs(Guard& guard, JobDispatcher& dispatcher, int jobCount,
                                 RunReport& report) {
-    QHash<int, Job> inFlight;
-    QMap<int, JobOutcome> outcomes;
-    const auto jobEnded = [&](int position, const JobOutcome& outcome) {
-        outcomes.insert(position, outcome);
-        emit runProgress(int(outcomes.size()), jobCount);
-    };
-    // A job that has started (the bar names it) but waits for its place: the engine is not
-    // ready yet, or a job in flight writes the same PDF.
-    std::optional<Job> waiting;
-    Job job;
-    WaitCounter counter;
-    QDeadlineTimer poll;
-    int next = 1;
+    JobsUnderWay jobs;
+    jobs.count = jobCount;
     while (true) {
-        if (next <= jobCount && m_stopRequested) {
-            report.notConverted = rowsFrom(next, jobCount);
-            next = jobCount + 1;
+        if (!jobs.allStarted() && m_stopRequested) {
+            report.notConverted = rowsFrom(jobs.next, jobCount);
+            jobs.next = jobCount + 1;
         }
-        if (!waiting && next <= jobCount && dispatcher.hasRoom()) {
-            startJob(guard, next++, job);
-            job.caption = m_bar.text();
-            job.startValue = int(std::lround(m_bar.value()));
-            counter.jobStarted(job.caption, job.startValue);
-            poll.setRemainingTime(runner::kPollMilliseconds);
-            waiting = job;
+        if (!jobs.waiting && !jobs.allStarted() && dispatcher.hasRoom()) {
+            startNextJob(guard, jobs);
             continue;
         }
-        if (waiting && (!waiting->refusal.isEmpty() || dispatcher.maySend(waiting->output))) {
-            const Job handed = *std::exchange(waiting, std::nullopt);
-            guard.run(146, [&] {
-                if (!handed.refusal.isEmpty()) {
-                    jobEnded(handed.position, {handed.input,
-                                               handed.output,
-                                               handed.nextToOriginal,
-                                               false,
-                                               handed.refusal,
-                                               {}});
-                    return;
-                }
-                inFlight.insert(handed.position, handed);
-                // The bar may show the wait counter by now (the job waited for its place);
-                // a job converted alone counts from its own caption.
-                dispatcher.send(handed.position, handed.output, handed.input,
-                                {&m_bar, handed.caption, handed.startValue, m_jobs.count()});
-            });
-            guard.run(148, [&] { Yield(); });
-        } else if (!waiting && dispatcher.idle() && next > jobCount) {
+        if (mayHandOver(dispatcher, jobs)) {
+            handOverWaitingJob(guard, dispatcher, jobs);
+        } else if (!jobs.waiting && dispatcher.idle() && jobs.allStarted()) {
             break;
         } else {
-            guard.run(146, [&] { awaitJobs(dispatcher, counter, poll); });
+            guard.run(150, [&] { awaitJobs(dispatcher, jobs); });
         }
-        for (const JobDispatcher::Finished& finished : dispatcher.takeFinished()) {
-            jobEnded(finished.position, judge(inFlight.take(finished.position), finished));
-        }
-        if (!waiting && dispatcher.idle()) {
-            counter.jobsEnded(m_bar);
-        }
+        collectFinishedJobs(dispatcher, jobs);
     }
-    addToReport(outcomes, report);
+    addToReport(jobs.outcomes, report);
 }
 
-void ConversionRun::startJob(Guard& guard, int position, Job& job) {
+void ConversionRun::startNextJob(Guard& guard, JobsUnderWay& jobs) {
+    jobs.waiting = startJob(guard, jobs.next++);
+    jobs.counter.jobStarted(jobs.waiting->caption, jobs.waiting->startValue);
+    jobs.poll.setRemainingTime(waitcounter::kPollMilliseconds);
+}
+
+ConversionRun::Job ConversionRun::startJob(Guard& guard, int position) {
+    Job job;
     job.position = position;
     guard.run(120, [&] { job.input = m_jobs.textOfRow(position); });
     guard.run(122, [&] { m_bar.setValue(double(position) / m_jobs.count() * 100.0); });
     guard.run(
         124, [&] { m_bar.setText(QStringLiteral("Processing: ") + paths::FileNameOf(job.input)); });
-    guard.run(126, [&] { Yield(); });
+    guard.run(126, [&] { YieldToWindow(); });
     guard.run(128, [&] { m_showBusyPointer(); });
     // The option is read afresh for every job: a change during the run applies to the rest.
     const auto planOutput = [&](jobplan::Destination destination) {
@@ -243,12 +156,53 @@ void ConversionRun::startJob(Guard& guard, int position, Job& job) {
         guard.run(136, [&] { planOutput(jobplan::Destination::SourceFolder); });
     }
     // The earlier PDF is not deleted here: the converter replaces it only with a complete one.
-    guard.run(140, [&] { Yield(); });
+    guard.run(140, [&] { YieldToWindow(); });
     guard.run(144, [&] {
         job.commandLine = jobplan::CommandLineText(m_converterPath, job.output, job.input);
         m_lastCommandLine = job.commandLine;
     });
     job.refusal = refusal(job);
+    // The bar's text and value as the job started: a job converted alone counts from them.
+    job.caption = m_bar.text();
+    job.startValue = int(std::lround(m_bar.value()));
+    return job;
+}
+
+bool ConversionRun::mayHandOver(const JobDispatcher& dispatcher, const JobsUnderWay& jobs) const {
+    return jobs.waiting &&
+           (!jobs.waiting->refusal.isEmpty() || dispatcher.maySend(jobs.waiting->output));
+}
+
+void ConversionRun::handOverWaitingJob(Guard& guard, JobDispatcher& dispatcher,
+                                       JobsUnderWay& jobs) {
+    const Job job = *std::exchange(jobs.waiting, std::nullopt);
+    guard.run(146, [&] {
+        if (!job.refusal.isEmpty()) {
+            jobEnded(job.position, judge(job, RunFailure(job.refusal)), jobs);
+            return;
+        }
+        jobs.inFlight.insert(job.position, job);
+        // The bar may show the wait counter by now (the job waited for its place); a job
+        // converted alone counts from its own caption.
+        dispatcher.send(job.position, job.output, job.input,
+                        {&m_bar, job.caption, job.startValue, m_jobs.count()});
+    });
+    guard.run(148, [&] { YieldToWindow(); });
+}
+
+void ConversionRun::collectFinishedJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs) {
+    for (const JobDispatcher::Finished& finished : dispatcher.takeFinished()) {
+        jobEnded(finished.position, judge(jobs.inFlight.take(finished.position), finished.result),
+                 jobs);
+    }
+    if (!jobs.waiting && dispatcher.idle()) {
+        jobs.counter.jobsEnded(m_bar);
+    }
+}
+
+void ConversionRun::jobEnded(int position, const JobOutcome& outcome, JobsUnderWay& jobs) {
+    jobs.outcomes.insert(position, outcome);
+    emit runProgress(int(jobs.outcomes.size()), jobs.count);
 }
 
 QString ConversionRun::refusal(const Job& job) const {
@@ -266,38 +220,34 @@ QString ConversionRun::refusal(const Job& job) const {
     return {};
 }
 
-void ConversionRun::awaitJobs(JobDispatcher& dispatcher, WaitCounter& counter,
-                              QDeadlineTimer& poll) {
-    Yield();
-    dispatcher.waitForNews(int(poll.remainingTime()));
-    if (poll.hasExpired()) {
-        counter.poll(m_bar, m_jobs.count());
-        poll.setRemainingTime(runner::kPollMilliseconds);
+void ConversionRun::awaitJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs) {
+    YieldToWindow();
+    dispatcher.waitForNews(int(jobs.poll.remainingTime()));
+    if (jobs.poll.hasExpired()) {
+        jobs.counter.poll(m_bar, m_jobs.count());
+        jobs.poll.setRemainingTime(waitcounter::kPollMilliseconds);
     }
-    Yield();
+    YieldToWindow();
 }
 
-ConversionRun::JobOutcome ConversionRun::judge(const Job& job,
-                                               const JobDispatcher::Finished& finished) const {
-    JobOutcome outcome{job.input, job.output, job.nextToOriginal, false, {}, {}};
-    const QStringList lines = ConverterLines(finished.errorOutput, job.input);
-    if (finished.exitCode != 0 || !files::FileExists(job.output)) {
-        outcome.failure = FailureReason(lines, finished.errorLine, finished.exitCode);
-    } else {
-        outcome.converted = true;
-        outcome.warnings = ConverterWarnings(lines);
+ConversionRun::JobOutcome ConversionRun::judge(const Job& job, const JobResult& result) const {
+    JobOutcome outcome{job.input, job.output, job.nextToOriginal, result};
+    // The converter alone says a PDF is complete, but it must also be there.
+    if (outcome.result.converted && !files::FileExists(job.output)) {
+        outcome.result = RunFailure(QStringLiteral("the converter wrote no PDF"));
     }
     return outcome;
 }
 
 void ConversionRun::addToReport(const QMap<int, JobOutcome>& outcomes, RunReport& report) {
     for (const JobOutcome& outcome : outcomes) {
-        if (!outcome.converted) {
-            report.failures.append({outcome.input, outcome.failure});
+        const JobResult& result = outcome.result;
+        if (!result.converted) {
+            report.failures.append({outcome.input, result.reason, PlainReason(result)});
             continue;
         }
-        if (!outcome.warnings.isEmpty()) {
-            report.warned.append({outcome.input, outcome.warnings});
+        if (!result.warnings.isEmpty()) {
+            report.warned.append({outcome.input, result.warnings});
         }
         const auto earlier = m_writtenBy.constFind(outcome.output);
         if (earlier == m_writtenBy.constEnd()) {

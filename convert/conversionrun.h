@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "convert/jobdispatcher.h"
 #include "convert/provisioning.h"
 #include "convert/runreport.h"
+#include "convert/waitcounter.h"
 
 class BusyState;
 class Desktop;
@@ -16,8 +19,6 @@ class Guard;
 class JobListModel;
 class OutputLocation;
 class ProgressDisplay;
-class QDeadlineTimer;
-class WaitCounter;
 
 // "Start Converting To PDF": converts every row of the job list, while the window stays
 // responsive. Jobs start in list order, each as a place for it frees up (as many jobs convert
@@ -76,19 +77,40 @@ private:
         QString input;
         QString output;
         bool nextToOriginal = false;
-        bool converted = false;
-        QString failure;
-        QStringList warnings;
+        JobResult result;
+    };
+    // The jobs of one run between their start and their end.
+    struct JobsUnderWay {
+        int count = 0;
+        // The list position of the next job to start.
+        int next = 1;
+        // A job that has started (the bar names it) but waits for its place: the engine is
+        // not ready yet, or a job in flight writes the same PDF.
+        std::optional<Job> waiting;
+        // Handed to the converter, by position.
+        QHash<int, Job> inFlight;
+        // Ended, by position.
+        QMap<int, JobOutcome> outcomes;
+        WaitCounter counter;
+        QDeadlineTimer poll;
+
+        bool allStarted() const { return next > count; }
     };
     void convertAll(Guard& guard, RunReport& report);
     void convertJobs(Guard& guard, JobDispatcher& dispatcher, int jobCount, RunReport& report);
-    // The steps of a job up to its command line, done as it starts.
-    void startJob(Guard& guard, int position, Job& job);
+    // The steps of a job up to its command line, done as it starts; the job then waits.
+    void startNextJob(Guard& guard, JobsUnderWay& jobs);
+    Job startJob(Guard& guard, int position);
     QString refusal(const Job& job) const;
+    // Whether the waiting job can be handed over now (or be refused without the converter).
+    bool mayHandOver(const JobDispatcher& dispatcher, const JobsUnderWay& jobs) const;
+    void handOverWaitingJob(Guard& guard, JobDispatcher& dispatcher, JobsUnderWay& jobs);
     // One poll while jobs convert: waits for news up to the end of the poll's 100 ms and, once
     // those have passed, moves the bar's wait counter on.
-    void awaitJobs(JobDispatcher& dispatcher, WaitCounter& counter, QDeadlineTimer& poll);
-    JobOutcome judge(const Job& job, const JobDispatcher::Finished& finished) const;
+    void awaitJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs);
+    void collectFinishedJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs);
+    void jobEnded(int position, const JobOutcome& outcome, JobsUnderWay& jobs);
+    JobOutcome judge(const Job& job, const JobResult& result) const;
     // The outcomes in list order, so that a later job for the same PDF is the one named.
     void addToReport(const QMap<int, JobOutcome>& outcomes, RunReport& report);
     // The rows from position to the last job of the run, as far as the list still has them.

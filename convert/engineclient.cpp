@@ -1,54 +1,22 @@
 #include "convert/engineclient.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <cstring>
 
 #include "convert/runner.h"
 #include "converter/engineprotocol.h"
+#include "ground/yield.h"
 
 namespace {
 
-const QByteArray kGreeting = nconvert::kEngineGreeting;
-const QByteArray kProtocolVersion = nconvert::kEngineProtocolVersion;
 // Starting the interpreter takes well under a second; an engine silent for this long is
 // stuck, or is a converter that has no batch mode and waits for something else.
 constexpr int kGreetingLimitMs = 30 * 1000;
 // Answers are a few short lines; more than this unanswered means the stream is not answers.
 constexpr qsizetype kMaxPendingBytes = 1024 * 1024;
-constexpr int kMaxLines = 10000;
 // Enough of the engine's error output to name why it ended.
 constexpr qsizetype kKeptErrorBytes = 4096;
-
-// The NUL-ended field at `at`, moving `at` past it; false when its end has not arrived yet.
-bool NextField(const QByteArray& bytes, qsizetype& at, QByteArray& field) {
-    const qsizetype end = bytes.indexOf('\0', at);
-    if (end < 0) {
-        return false;
-    }
-    field = bytes.mid(at, end - at);
-    at = end + 1;
-    return true;
-}
-
-// A decimal number from 0 to limit written as the protocol writes it, or -1.
-int SmallNumber(const QByteArray& field, int limit) {
-    if (field.isEmpty() || field.size() > 6) {
-        return -1;
-    }
-    for (const char digit : field) {
-        if (digit < '0' || digit > '9') {
-            return -1;
-        }
-    }
-    const int number = field.toInt();
-    return number <= limit ? number : -1;
-}
-
-void Yield() {
-    QCoreApplication::processEvents();
-}
 
 }  // namespace
 
@@ -123,7 +91,7 @@ void EngineClient::finish(int milliseconds) {
         m_process.closeWriteChannel();
         const QDeadlineTimer deadline(milliseconds);
         while (!deadline.hasExpired() && !m_process.waitForFinished(100)) {
-            Yield();
+            YieldToWindow();
         }
     }
     m_state = State::Ended;
@@ -155,51 +123,37 @@ void EngineClient::takeOutput() {
     }
 }
 
+std::string_view EngineClient::received() const {
+    return std::string_view(m_received.constData(), size_t(m_received.size()));
+}
+
 bool EngineClient::readGreeting() {
-    qsizetype at = 0;
-    QByteArray name, version, jobs;
-    if (!NextField(m_received, at, name)) {
-        m_malformed = !kGreeting.startsWith(m_received);
+    size_t used = 0;
+    int jobs = 0;
+    const nconvert::Decoded decoded = nconvert::DecodeGreeting(received(), used, jobs);
+    m_malformed = decoded == nconvert::Decoded::Malformed;
+    if (decoded != nconvert::Decoded::Whole) {
         return false;
     }
-    if (name != kGreeting) {
-        m_malformed = true;
-        return false;
-    }
-    if (!NextField(m_received, at, version) || !NextField(m_received, at, jobs)) {
-        return false;
-    }
-    m_jobsAtOnce = SmallNumber(jobs, 256);
-    if (version != kProtocolVersion || m_jobsAtOnce < 1) {
-        m_malformed = true;
-        return false;
-    }
-    m_received.remove(0, at);
+    m_jobsAtOnce = jobs;
+    m_received.remove(0, qsizetype(used));
     return true;
 }
 
 bool EngineClient::readAnswer(Answer& answer) {
-    qsizetype at = 0;
-    QByteArray id, code, count, line;
-    if (!NextField(m_received, at, id) || !NextField(m_received, at, code) ||
-        !NextField(m_received, at, count)) {
+    size_t used = 0;
+    std::string id;
+    const nconvert::Decoded decoded = nconvert::DecodeResult(received(), used, id, answer.outcome);
+    if (decoded == nconvert::Decoded::Whole) {
+        answer.id = QString::fromStdString(id);
+        m_malformed = !m_unanswered.remove(answer.id);
+    } else {
+        m_malformed = decoded == nconvert::Decoded::Malformed;
+    }
+    if (decoded != nconvert::Decoded::Whole || m_malformed) {
         return false;
     }
-    const int lineCount = SmallNumber(count, kMaxLines);
-    if ((code != "0" && code != "1") || lineCount < 0 ||
-        !m_unanswered.contains(QString::fromUtf8(id))) {
-        m_malformed = true;
-        return false;
-    }
-    answer = {QString::fromUtf8(id), code.toInt(), {}};
-    for (int index = 0; index < lineCount; ++index) {
-        if (!NextField(m_received, at, line)) {
-            return false;
-        }
-        answer.lines << QString::fromLocal8Bit(line);
-    }
-    m_received.remove(0, at);
-    m_unanswered.remove(answer.id);
+    m_received.remove(0, qsizetype(used));
     return true;
 }
 

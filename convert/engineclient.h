@@ -8,12 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "converter/engineprotocol.h"
+
 // The window's end of the converter's batch mode ("nconvert --batch"): one process that starts
 // the PostScript interpreter once and then converts the jobs it is sent, several at once.
-// Requests and answers are NUL-ended fields (the converter's engineprotocol.h):
-//   greeting  "nconvert-engine" "1" JOBS        once the interpreter has started
-//   request   ID OUTPUT INPUT
-//   answer    ID CODE COUNT LINE...             in the order the jobs end
+// Requests and answers are NUL-ended fields, written and read by the converter's own protocol
+// code (converter/engineprotocol.h).
 // Nothing here blocks for long: waitForNews() waits at most the time it is given.
 class EngineClient {
 public:
@@ -21,9 +21,7 @@ public:
 
     struct Answer {
         QString id;
-        int exitCode = 1;
-        // After a failure its reason; after a success one line per warning.
-        QStringList lines;
+        nconvert::JobOutcome outcome;
     };
 
     EngineClient() = default;
@@ -59,8 +57,9 @@ private:
     void takeOutput();
     bool readGreeting();
     // One whole answer from the bytes received; false when more bytes are needed or they do
-    // not form an answer (then m_malformed is set).
+    // not form an answer from this engine (then m_malformed is set).
     bool readAnswer(Answer& answer);
+    std::string_view received() const;
     void noteEnd();
     void endWith(const QString& reason);
     // Asks a running engine to stop, and ends it outright when it does not within seconds.

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include "converter/engineprotocol.h"
+
 // How many jobs a conversion run keeps in flight, and which job may start next.
 namespace inflight {
 
@@ -11,7 +13,7 @@ namespace inflight {
 inline constexpr char kJobsVariable[] = "BRINDLEWICK_JOBS";
 
 // The most jobs the converter's batch mode takes at once ("--jobs" from 1 to this).
-inline constexpr int kMaxJobsAtOnce = 256;
+inline constexpr int kMaxJobsAtOnce = nconvert::kMaxEngineJobs;
 
 // processors, lowered to buildLimit when that is positive and to the environment's value when
 // that is a positive whole number; at least 1 and at most kMaxJobsAtOnce.

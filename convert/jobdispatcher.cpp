@@ -10,20 +10,6 @@ constexpr int kEngineDeathsBeforeSingleProcesses = 2;
 // An engine with no job left ends within milliseconds; this bounds a stuck one.
 constexpr int kEngineEndLimitMs = 10 * 1000;
 
-// An engine answer as the single-file converter prints it on its error output.
-JobDispatcher::Finished AsSingleProcessOutput(int position, const QString& input,
-                                              const EngineClient::Answer& answer) {
-    JobDispatcher::Finished finished{position, answer.exitCode, {}, {}};
-    const QString prefix =
-        QStringLiteral("nconvert: ") + input +
-        (answer.exitCode == 0 ? QStringLiteral(": warning: ") : QStringLiteral(": "));
-    for (const QString& line : answer.lines) {
-        finished.errorLine = prefix + line;
-        finished.errorOutput += finished.errorLine + u'\n';
-    }
-    return finished;
-}
-
 }  // namespace
 
 JobDispatcher::JobDispatcher(QString converterPath, int jobsAtOnce)
@@ -56,19 +42,21 @@ bool JobDispatcher::maySend(const QString& output) const {
 void JobDispatcher::send(int position, const QString& output, const QString& input,
                          const BarWait& wait) {
     if (!m_engine) {
-        Finished finished{position, 0, {}, {}};
-        finished.exitCode = runner::RunAndWait(
+        runner::ProcessOutput printed;
+        const int exitCode = runner::RunAndWait(
             m_converterPath, jobplan::ConverterArguments(output, input), 0, wait.bar, wait.caption,
-            wait.startValue, wait.jobCount, &finished.errorLine, &finished.errorOutput);
-        m_finished << finished;
+            wait.startValue, wait.jobCount, &printed,
+            {QString::fromLatin1(nconvert::kResultOnStdoutVariable) + QStringLiteral("=1")});
+        m_finished << Finished{
+            position, SingleProcessResult(exitCode, printed.standardOutput, printed.errorLine)};
         return;
     }
     if (!m_engine->send(QString::number(position), output, input)) {
-        m_finished << Finished{position, 1, QStringLiteral("the path holds a NUL character"), {}};
+        m_finished << Finished{position,
+                               RunFailure(QStringLiteral("the path holds a NUL character"))};
         return;
     }
     m_inFlight.started(position, inflight::OutputKey(output));
-    m_inputs.insert(position, input);
 }
 
 void JobDispatcher::waitForNews(int milliseconds) {
@@ -99,7 +87,7 @@ void JobDispatcher::finish() {
 void JobDispatcher::takeAnswers() {
     for (const EngineClient::Answer& answer : m_engine->takeAnswers()) {
         const int position = answer.id.toInt();
-        jobEnded(position, AsSingleProcessOutput(position, m_inputs.value(position), answer));
+        jobEnded(position, {position, ConverterResult(answer.outcome)});
     }
 }
 
@@ -111,7 +99,7 @@ void JobDispatcher::engineEnded() {
         const QString reason = QStringLiteral("the conversion engine stopped unexpectedly (") +
                                m_engine->endReason() + u')';
         for (const int position : m_inFlight.positions()) {
-            jobEnded(position, {position, runner::kCrashExitCode, reason, {}});
+            jobEnded(position, {position, RunFailure(reason)});
         }
         if (++m_engineDeaths < kEngineDeathsBeforeSingleProcesses) {
             startEngine();
@@ -123,6 +111,5 @@ void JobDispatcher::engineEnded() {
 
 void JobDispatcher::jobEnded(int position, const Finished& finished) {
     m_inFlight.ended(position);
-    m_inputs.remove(position);
     m_finished << finished;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
 
 #include "convert/engineclient.h"
 #include "convert/inflightjobs.h"
+#include "convert/jobresult.h"
 
 class ProgressDisplay;
 
@@ -15,15 +15,13 @@ class ProgressDisplay;
 // is started again; after its second death, or when it cannot start at all, every remaining
 // job runs the converter once for itself, as a single process that is waited for.
 //
-// Each job ends as one Finished, in the form a single converter process gives: its exit code,
-// its error output and the last line of that, so that the run judges both ways alike.
+// Each job ends as one Finished, holding its result made where the converter's answer was
+// read, so that the run judges both ways alike.
 class JobDispatcher {
 public:
     struct Finished {
         int position = 0;
-        int exitCode = 0;
-        QString errorLine;
-        QString errorOutput;
+        JobResult result;
     };
     // What a job run as a single process shows on the bar while it is waited for.
     struct BarWait {
@@ -71,8 +69,6 @@ private:
     const int m_jobsAtOnce;
     std::unique_ptr<EngineClient> m_engine;
     InFlightJobs m_inFlight;
-    // The input of every job in flight, by position: the engine's answers name only the job.
-    QHash<int, QString> m_inputs;
     int m_engineDeaths = 0;
     QList<Finished> m_finished;
 };

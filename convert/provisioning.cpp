@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "ground/failure.h"
+#include "ground/yield.h"
 
 namespace provisioning {
 
@@ -193,7 +193,7 @@ void ConverterHold::release() {
 }
 
 void ConverterHold::DeleteIfUnused() {
-    QCoreApplication::processEvents();
+    YieldToWindow();
     if (!holds()) {
         return;
     }
@@ -209,7 +209,7 @@ void ConverterHold::DeleteIfUnused() {
 }
 
 ConverterHold WriteFileIfMissing(const QByteArray& bytes, const QString& path) {
-    QCoreApplication::processEvents();
+    YieldToWindow();
     const QByteArray native = QFile::encodeName(path);
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         int descriptor = OpenTrustworthy(native, path);

@@ -1,12 +1,12 @@
 #include "convert/runner.h"
 
-#include <QCoreApplication>
 #include <QProcess>
-#include <cmath>
 #include <cstdint>
 
 #include "convert/progressdisplay.h"
+#include "convert/waitcounter.h"
 #include "ground/failure.h"
+#include "ground/yield.h"
 
 namespace runner {
 
@@ -17,43 +17,8 @@ int NormalizeWindowStyle(std::optional<int> style) {
     return *style;
 }
 
-std::optional<double> NudgedValue(int pollCount, int startValue, int jobCount) {
-    const int sinceCounter = pollCount - kPollsBeforeCounter;
-    // A run whose list was emptied meanwhile has no share per job to nudge by.
-    if (sinceCounter < 0 || sinceCounter % kPollsBetweenNudges != 0 || jobCount == 0) {
-        return std::nullopt;
-    }
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    const double share = 100.0 / jobCount;
-    const double step = std::nearbyint(share / 10.0);
-    const double limit = std::nearbyint(share + startValue - step);
-    const double candidate = double(sinceCounter) / kPollsBetweenNudges * step + startValue;
-    return candidate >= limit ? limit : candidate;
-}
-
-QString WaitingText(const QString& caption, int pollCount) {
-    QString text = caption;
-    if (!caption.isEmpty()) {
-        text += QStringLiteral(", ");
-    }
-    return text + QStringLiteral("Please wait.. ") +
-           QString::number(pollCount - kPollsBeforeCounter);
-}
-
 int StartFailureCode(int errorNumber) {
     return static_cast<std::int32_t>(0x80040000u + static_cast<std::uint32_t>(errorNumber));
-}
-
-namespace {
-
-void Yield() {
-    QCoreApplication::processEvents();
-}
-
-}  // namespace
-
-void ShowCaption(ProgressDisplay& bar, const QString& caption) {
-    bar.setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
 }
 
 QString LastLine(const QString& output) {
@@ -61,71 +26,67 @@ QString LastLine(const QString& output) {
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
-void AnimateBar(ProgressDisplay& bar, const QString& caption, int pollCount, int startValue,
-                int jobCount) {
-    Yield();
-    if (pollCount >= kPollsBeforeCounter) {
-        Yield();
-        bar.setText(WaitingText(caption, pollCount));
-        if (const auto value = NudgedValue(pollCount, startValue, jobCount)) {
-            bar.setValue(*value);
-        }
-        Yield();
+namespace {
+
+void StartProcess(QProcess& process, const QString& program, const QStringList& arguments,
+                  bool keepStandardOutput, const QStringList& environment) {
+    if (!keepStandardOutput) {
+        process.setStandardOutputFile(QProcess::nullDevice());
     }
-    Yield();
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!environment.isEmpty()) {
+        process.setEnvironment(QProcess::systemEnvironment() + environment);
+    }
+    process.start(program, arguments, QIODevice::ReadOnly);
 }
+
+}  // namespace
 
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
                ProgressDisplay* bar, const QString& caption, int startValue, int jobCount,
-               QString* errorLine, QString* errorOutput) {
+               ProcessOutput* output, const QStringList& environment) {
     // The style is kept for callers' sake; a console converter has no window to show.
     (void)NormalizeWindowStyle(windowStyle);
 
     QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments, QIODevice::ReadOnly);
+    StartProcess(process, program, arguments, output != nullptr, environment);
     if (!process.waitForStarted(-1)) {
-        if (errorLine) {
-            *errorLine = QStringLiteral("cannot start %1: %2").arg(program, process.errorString());
+        if (output) {
+            output->errorLine =
+                QStringLiteral("cannot start %1: %2").arg(program, process.errorString());
         }
         return StartFailureCode(Failure::FileNotFound);
     }
 
-    int pollCount = 0;
+    WaitCounter counter;
+    counter.jobStarted(caption, startValue);
     bool ended = false;
     while (!ended) {
-        Yield();
-        // Waits up to one poll interval but returns as soon as the child ends.
-        ended =
-            process.state() == QProcess::NotRunning || process.waitForFinished(kPollMilliseconds);
-        if (bar) {
-            ++pollCount;
-            AnimateBar(*bar, caption, pollCount, startValue, jobCount);
+        YieldToWindow();
+        // Waits up to one poll interval but returns as soon as the child ends. The output is
+        // taken as it comes, so that a program writing much never waits on a full pipe.
+        ended = process.state() == QProcess::NotRunning ||
+                process.waitForFinished(waitcounter::kPollMilliseconds);
+        if (output) {
+            output->standardOutput += process.readAllStandardOutput();
         }
-        Yield();
+        if (bar) {
+            counter.poll(*bar, jobCount);
+        }
+        YieldToWindow();
     }
 
     if (bar) {
-        ShowCaption(*bar, caption);
+        waitcounter::ShowCaption(*bar, caption);
     }
-    const QString allErrors = QString::fromLocal8Bit(process.readAllStandardError());
-    if (errorOutput) {
-        *errorOutput = allErrors;
+    const QString lastErrorLine = LastLine(QString::fromLocal8Bit(process.readAllStandardError()));
+    const bool crashed = process.exitStatus() == QProcess::CrashExit;
+    if (output) {
+        output->errorLine = crashed && lastErrorLine.isEmpty()
+                                ? QStringLiteral("the converter stopped unexpectedly")
+                                : lastErrorLine;
     }
-    const QString lastErrorLine = LastLine(allErrors);
-    if (process.exitStatus() == QProcess::CrashExit) {
-        if (errorLine) {
-            *errorLine = lastErrorLine.isEmpty()
-                             ? QStringLiteral("the converter stopped unexpectedly")
-                             : lastErrorLine;
-        }
-        return kCrashExitCode;
-    }
-    if (errorLine) {
-        *errorLine = lastErrorLine;
-    }
-    return process.exitCode();
+    return crashed ? kCrashExitCode : process.exitCode();
 }
 
 }  // namespace runner

@@ -2,7 +2,6 @@
 
 #include <QSet>
 
-#include "convert/plainreasons.h"
 #include "ground/desktop.h"
 #include "shell/pathhelpers.h"
 
@@ -21,7 +20,7 @@ QString FolderWithoutSlash(const QString& path) {
 
 // The failure in plain words first; the converter's own words after them when they differ.
 QString FailureParagraph(const RunReport::FailedJob& failure) {
-    const QString plain = PlainReason(failure.reason);
+    const QString& plain = failure.plain;
     QString paragraph = QStringLiteral("Not converted: ") + failure.input + kIndent + plain;
     if (plain != failure.reason) {
         paragraph += kIndent + QStringLiteral("nconvert: ") + failure.reason;

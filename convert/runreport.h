@@ -13,6 +13,8 @@ struct RunReport {
         // The converter's own reason (without the "nconvert: INPUT: " it prints before it), or
         // the run's reason when the converter did not run.
         QString reason;
+        // The same in words a user understands; the run's own reasons are such words already.
+        QString plain;
     };
     struct WarnedJob {
         QString input;

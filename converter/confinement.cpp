@@ -22,8 +22,6 @@ namespace nconvert {
 
 namespace {
 
-const char kCannotConfine[] = "cannot confine the conversion: ";
-
 // A folder named by an XDG variable, else the given one below the home folder; empty when
 // neither can be told.
 std::string UserFolder(const char* variable, const char* belowHome) {
@@ -81,33 +79,38 @@ std::string RestrictFiles(const ConfinementPlan& plan, int abi) {
         {ReadOnlyPlaces(), plan.inputDescriptor, plan.outputDescriptor, plan.temporaryFolder}, abi);
 }
 
+Reason CannotConfine(const std::string& why) {
+    return {ReasonKind::WallsFailed, "cannot confine the conversion: " + why, {}};
+}
+
 }  // namespace
 
-std::string ConfineConversion(const ConfinementPlan& plan) {
+Reason ConfineConversion(const ConfinementPlan& plan) {
     const BuildSwitches& switches = CurrentBuildSwitches();
     if (!switches.confine) {
         return {};
     }
     // Landlock and the filter bind the calling thread only; another one would stay free.
     if (const unsigned long threads = ProcessStatusNumber("Threads"); threads != 1) {
-        return kCannotConfine + (threads == 0 ? std::string("cannot tell its threads")
-                                              : "it runs " + std::to_string(threads) + " threads");
+        return CannotConfine(threads == 0 ? std::string("cannot tell its threads")
+                                          : "it runs " + std::to_string(threads) + " threads");
     }
     const int abi = UsableLandlockAbi();
     if (abi == 0 && ConfinementRequired()) {
-        return std::string(
-                   "this system cannot wall the conversion off from other files "
-                   "(no Landlock), and ") +
-               kRequireConfinementVariable + "=1 forbids converting without it";
+        return {ReasonKind::WallsUnavailable,
+                std::string("this system cannot wall the conversion off from other files "
+                            "(no Landlock), and ") +
+                    kRequireConfinementVariable + "=1 forbids converting without it",
+                {}};
     }
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return kCannotConfine + SystemErrorText(errno);
+        return CannotConfine(SystemErrorText(errno));
     }
     std::string reason = abi > 0 ? RestrictFiles(plan, abi) : std::string();
     if (reason.empty()) {
         reason = RestrictSystemCalls(switches.refusedCall);
     }
-    return reason.empty() ? reason : kCannotConfine + reason;
+    return reason.empty() ? Reason{} : CannotConfine(reason);
 }
 
 }  // namespace nconvert

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "reasons.h"
+
 namespace nconvert {
 
 // Set to 1, a conversion that cannot be walled off by the kernel (no Landlock) is refused
@@ -22,6 +24,6 @@ struct ConfinementPlan {
 // processes, no other process). Binds this thread only, so the process must have no other.
 // Where the kernel has no Landlock, only the system call filter applies. Returns the reason
 // the conversion must not go on, else an empty string.
-std::string ConfineConversion(const ConfinementPlan& plan);
+Reason ConfineConversion(const ConfinementPlan& plan);
 
 }  // namespace nconvert

@@ -1,8 +1,12 @@
 #include "conversion.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "descriptorio.h"
 #include "documentheader.h"
 #include "inputfile.h"
 #include "interpreterchild.h"
@@ -15,9 +19,11 @@
 
 namespace nconvert {
 
+namespace {
+
 // Every step depends on the ones before it.
-std::string ConvertToPdf(const std::string& inputPath, const std::string& outputPath,
-                         std::vector<std::string>& warnings) {
+Reason Convert(const std::string& inputPath, const std::string& outputPath,
+               std::vector<std::string>& warnings) {
     const InputFile input(inputPath);
     if (!input.failure().empty()) {
         return input.failure();
@@ -27,14 +33,14 @@ std::string ConvertToPdf(const std::string& inputPath, const std::string& output
         return output.failure();
     }
     if (output.Names(input.info())) {
-        return "the output would replace the input itself";
+        return {ReasonKind::OutputIsInput, "the output would replace the input itself", {}};
     }
     if (!output.CreatePartial()) {
         return output.failure();
     }
     const PrivateTempFolder temp;
     if (temp.path().empty()) {
-        return "cannot make a temporary folder";
+        return {ReasonKind::NoTemporaryFolder, "cannot make a temporary folder", {}};
     }
     if (const int signal = ReceivedStopSignal()) {
         return StopReason(signal);
@@ -44,10 +50,10 @@ std::string ConvertToPdf(const std::string& inputPath, const std::string& output
         RunInterpreterProcess({input.descriptor(), output.folderDescriptor(), output.partialName(),
                                output.partialDescriptor(), temp.path(), LimitsFromEnvironment(),
                                ReadDocumentHeader(input.descriptor())});
-    std::string reason = outcome.failure;
+    Reason reason = outcome.failure;
     if (reason.empty()) {
         reason = VerifyWrittenPdf(output.partialDescriptor());
-    } else if (reason.find("ioerror") != std::string::npos) {
+    } else if (reason.kind == ReasonKind::ProgramError && reason.subject == "ioerror") {
         // The interpreter saw a write fail; a full disk under the PDF is the likeliest cause.
         reason = ExplainWriteFailure(output.partialDescriptor(), reason);
     }
@@ -55,7 +61,7 @@ std::string ConvertToPdf(const std::string& inputPath, const std::string& output
         return StopReason(signal);
     }
     // A folder that went away explains whatever went wrong with the writing after it.
-    if (std::string change = output.FolderChange(); !change.empty()) {
+    if (Reason change = output.FolderChange(); !change.empty()) {
         return change;
     }
     if (!reason.empty()) {
@@ -68,16 +74,33 @@ std::string ConvertToPdf(const std::string& inputPath, const std::string& output
     return reason;
 }
 
+bool ResultWantedOnStdout() {
+    const char* wanted = std::getenv(kResultOnStdoutVariable);
+    return wanted != nullptr && std::string(wanted) == "1";
+}
+
+}  // namespace
+
+JobOutcome ConvertToPdf(const std::string& inputPath, const std::string& outputPath) {
+    JobOutcome outcome;
+    outcome.failure = Convert(inputPath, outputPath, outcome.warnings);
+    return outcome;
+}
+
 int ConvertFile(const std::string& input, const std::string& output) {
-    std::vector<std::string> warnings;
-    const std::string reason = ConvertToPdf(input, output, warnings);
-    const int exitCode = reason.empty() ? 0 : ReportFailure(input, reason);
-    for (const std::string& warning : warnings) {
+    const JobOutcome outcome = ConvertToPdf(input, output);
+    if (!outcome.converted()) {
+        ReportFailure(input, outcome.failure.text);
+    }
+    for (const std::string& warning : outcome.warnings) {
         ReportWarning(input, warning);
+    }
+    if (ResultWantedOnStdout()) {
+        WriteAll(STDOUT_FILENO, EncodeOutcome(outcome));
     }
     // Everything is cleaned up by now; a stop signal still ends nconvert as it asked.
     EndByReceivedStopSignal();
-    return exitCode;
+    return outcome.exitCode();
 }
 
 }  // namespace nconvert

@@ -66,7 +66,7 @@ int Engine::Run() {
         WaitForEvents();
     }
     for (const JobRequest& request : waiting_) {
-        Answer(request.id, {1, {StopReason(stopSignal_)}});
+        Answer(request.id, {StopReason(stopSignal_), {}});
     }
     return malformed_ ? 2 : 0;
 }
@@ -79,7 +79,7 @@ void Engine::StartWaitingJobs() {
         if (StartJobProcess(request, setting_, job)) {
             running_.push_back(std::move(job));
         } else {
-            Answer(request.id, {1, {job.received}});
+            Answer(request.id, {job.failure, {}});
         }
     }
 }

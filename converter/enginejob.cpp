@@ -19,26 +19,20 @@ namespace nconvert {
 namespace {
 
 // The reason the job cannot be converted as given, or empty.
-std::string MalformedReason(const JobRequest& request) {
+Reason MalformedReason(const JobRequest& request) {
     if (request.output.empty()) {
-        return "the output name is empty";
+        return {ReasonKind::EmptyName, "the output name is empty", {}};
     }
     if (request.input.empty()) {
-        return "the input name is empty";
+        return {ReasonKind::EmptyName, "the input name is empty", {}};
     }
     return {};
 }
 
 JobOutcome Convert(const JobRequest& request) {
-    std::vector<std::string> warnings;
-    std::string reason = MalformedReason(request);
-    if (reason.empty()) {
-        reason = ConvertToPdf(request.input, request.output, warnings);
-    }
-    if (!reason.empty()) {
-        return {1, {reason}};
-    }
-    return {0, warnings};
+    const Reason malformed = MalformedReason(request);
+    return malformed.empty() ? ConvertToPdf(request.input, request.output)
+                             : JobOutcome{malformed, {}};
 }
 
 [[noreturn]] void RunJob(const JobRequest& request, const JobProcessSetting& setting,
@@ -63,15 +57,19 @@ JobOutcome Convert(const JobRequest& request) {
     // Everything is cleaned up; a stop signal ends the process as it asked, so that the engine
     // sees how it ended. Never exit(): the engine's own clean-up is not this process's to run.
     EndByReceivedStopSignal();
-    ::_exit(outcome.exitCode);
+    ::_exit(outcome.exitCode());
 }
 
-std::string DescribeEnd(int status) {
+Reason DescribeEnd(int status) {
     if (WIFSIGNALED(status)) {
-        return "the conversion process was ended by " + SignalText(WTERMSIG(status));
+        return {ReasonKind::EndedFromOutside,
+                "the conversion process was ended by " + SignalText(WTERMSIG(status)),
+                {}};
     }
-    return "the conversion process ended with code " + std::to_string(WEXITSTATUS(status)) +
-           " without a result";
+    return {ReasonKind::ConverterFailed,
+            "the conversion process ended with code " + std::to_string(WEXITSTATUS(status)) +
+                " without a result",
+            {}};
 }
 
 }  // namespace
@@ -81,7 +79,7 @@ bool StartJobProcess(const JobRequest& request, const JobProcessSetting& setting
     job.id = request.id;
     int outcome[2];
     if (::pipe2(outcome, O_CLOEXEC) != 0) {
-        job.received = "cannot start the conversion: " + SystemErrorText(errno);
+        job.failure = CannotStartConversion(errno);
         return false;
     }
     const pid_t engine = ::getpid();
@@ -94,7 +92,7 @@ bool StartJobProcess(const JobRequest& request, const JobProcessSetting& setting
     ::close(outcome[1]);
     if (child < 0) {
         ::close(outcome[0]);
-        job.received = "cannot start the conversion: " + SystemErrorText(forkError);
+        job.failure = CannotStartConversion(forkError);
         return false;
     }
     job.process = child;
@@ -110,7 +108,7 @@ JobOutcome FinishJobProcess(RunningJob& job) {
     }
     JobOutcome outcome;
     if (!DecodeOutcome(job.received, outcome)) {
-        outcome = {1, {DescribeEnd(status)}};
+        outcome = {DescribeEnd(status), {}};
     }
     return outcome;
 }

@@ -16,7 +16,10 @@ struct RunningJob {
     pid_t process = -1;
     // Where the job's process tells its outcome; it reads as ended when the process is gone.
     int outcomeDescriptor = -1;
+    // What the process has told so far.
     std::string received;
+    // Why no process could be made.
+    Reason failure;
 };
 
 // What the job processes inherit from the engine besides the job itself.
@@ -26,7 +29,7 @@ struct JobProcessSetting {
 };
 
 // Starts converting request in a copy of this process, which does every step of the
-// single-file conversion and then tells its outcome. False, with job.received holding the
+// single-file conversion and then tells its outcome. False, with job.failure holding the
 // reason, when no process could be made.
 bool StartJobProcess(const JobRequest& request, const JobProcessSetting& setting, RunningJob& job);
 

@@ -20,11 +20,14 @@
 //   fewer than JOBS are running; each runs in its own copy of the started interpreter.
 //
 // Result, one per request, in the order the jobs end:
-//     ID NUL  CODE NUL  COUNT NUL  LINE NUL ...(COUNT lines)
-//   CODE is "0" when the PDF is in place and "1" when the job failed; COUNT, in decimal, the
-//   number of LINE fields that follow. After a failure there is one line, the reason (as the
-//   single-file command line prints it after "nconvert: INPUT: "); after a success one line for
-//   each warning (as it prints after "nconvert: INPUT: warning: "), often none.
+//     ID NUL  CODE NUL  KIND NUL  SUBJECT NUL  COUNT NUL  LINE NUL ...(COUNT lines)
+//   CODE is "0" when the PDF is in place and "1" when the job failed; KIND and SUBJECT say why
+//   it failed (ReasonKindName in reasons.h and Reason::subject; both empty after a success);
+//   COUNT, in decimal, the number of LINE fields that follow. After a failure there is one
+//   line, the reason (as the single-file command line prints it after "nconvert: INPUT: ");
+//   after a success one line for each warning (as it prints after "nconvert: INPUT:
+//   warning: "), often none. The single-file command line writes the same fields from CODE
+//   on to standard output when its environment holds NCONVERT_RESULT_ON_STDOUT=1.
 //
 // End: when standard input ends, the engine finishes every job it has received, answers each,
 // removes what it made and exits with code 0 (2 when a request was malformed; those bytes and
@@ -45,12 +48,20 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "reasons.h"
 
 namespace nconvert {
 
 inline constexpr char kEngineGreeting[] = "nconvert-engine";
-inline constexpr char kEngineProtocolVersion[] = "1";
+inline constexpr char kEngineProtocolVersion[] = "2";
+// The most jobs an engine converts at once.
+inline constexpr int kMaxEngineJobs = 256;
+// A result never holds more lines than a conversion gives warnings; this bounds a damaged one.
+inline constexpr int kMaxResultLines = 10000;
+inline constexpr char kResultOnStdoutVariable[] = "NCONVERT_RESULT_ON_STDOUT";
 
 struct JobRequest {
     std::string id;
@@ -58,10 +69,15 @@ struct JobRequest {
     std::string input;
 };
 
-// How a job ended: CODE and the lines of a result.
+// How a job ended: everything of a result but its ID.
 struct JobOutcome {
-    int exitCode = 1;
-    std::vector<std::string> lines;
+    // Empty when the PDF is in place.
+    Reason failure;
+    // After a success, what the user should know about the PDF.
+    std::vector<std::string> warnings;
+
+    bool converted() const { return failure.empty(); }
+    int exitCode() const { return converted() ? 0 : 1; }
 };
 
 // Collects the requests out of whatever bytes arrive on standard input.
@@ -82,10 +98,19 @@ private:
 };
 
 std::string EncodeGreeting(int jobs);
-// CODE NUL COUNT NUL LINE NUL ...: the outcome part of a result.
+// CODE NUL KIND NUL SUBJECT NUL COUNT NUL LINE NUL ...: the outcome part of a result.
 std::string EncodeOutcome(const JobOutcome& outcome);
-// Reads what EncodeOutcome wrote; false when the bytes are not a whole outcome.
-bool DecodeOutcome(const std::string& bytes, JobOutcome& outcome);
 std::string EncodeResult(const std::string& id, const JobOutcome& outcome);
+
+// Reading what arrives: a message at the front of the bytes is Whole (and `used` says how many
+// bytes it took), Incomplete while more bytes may complete it, or Malformed: no more bytes can
+// make it a message, and the stream is not to be trusted.
+enum class Decoded { Incomplete, Malformed, Whole };
+// The greeting; jobs is its JOBS, from 1 to kMaxEngineJobs.
+Decoded DecodeGreeting(std::string_view bytes, size_t& used, int& jobs);
+Decoded DecodeResult(std::string_view bytes, size_t& used, std::string& id, JobOutcome& outcome);
+// An outcome that is the whole of bytes (a job process's report, a single conversion's
+// standard output); false when it is anything else.
+bool DecodeOutcome(std::string_view bytes, JobOutcome& outcome);
 
 }  // namespace nconvert

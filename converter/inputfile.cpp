@@ -11,7 +11,7 @@ namespace nconvert {
 
 namespace {
 
-const char kNotRegular[] = "is not a regular file";
+const Reason kNotRegular{ReasonKind::InputNotRegular, "is not a regular file", {}};
 
 }  // namespace
 
@@ -19,7 +19,7 @@ InputFile::InputFile(const std::string& path) {
     Open(path);
     // The interpreter turns an empty program into one blank page; that is no conversion.
     if (failure_.empty() && info_.st_size == 0) {
-        failure_ = "the file is empty";
+        failure_ = {ReasonKind::InputEmpty, "the file is empty", {}};
     }
 }
 
@@ -40,11 +40,11 @@ void InputFile::Open(const std::string& path) {
     // Opened without blocking in case the name was replaced meanwhile, then checked again.
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor_ < 0) {
-        failure_ = "cannot read the file: " + SystemErrorText(errno);
+        failure_ = CannotReadInput(errno);
         return;
     }
     if (::fstat(descriptor_, &info_) != 0) {
-        failure_ = "cannot read the file: " + SystemErrorText(errno);
+        failure_ = CannotReadInput(errno);
         return;
     }
     if (!S_ISREG(info_.st_mode)) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "reasons.h"
+
 namespace nconvert {
 
 // The input, opened once: what is checked is what gets converted.
@@ -16,7 +18,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Empty when the file can be converted, otherwise the reason it cannot.
-    const std::string& failure() const { return failure_; }
+    const Reason& failure() const { return failure_; }
     int descriptor() const { return descriptor_; }
     const struct stat& info() const { return info_; }
 
@@ -25,7 +27,7 @@ private:
 
     int descriptor_ = -1;
     struct stat info_ {};
-    std::string failure_;
+    Reason failure_;
 };
 
 }  // namespace nconvert

@@ -86,7 +86,7 @@ int GSDLLCALL CaptureErrors(void* handle, const char* data, int length) {
 
 // The interpreter reports "Error: /name in operator"; that line says the most. Without one,
 // the first line the input's run printed that is not a note on the interpreter's progress.
-std::string DescribeFailure(const CapturedOutput& output, int code) {
+Reason DescribeFailure(const CapturedOutput& output, int code) {
     std::istringstream lines(output.text);
     std::string line, firstLine;
     size_t lineStart = 0;
@@ -96,16 +96,18 @@ std::string DescribeFailure(const CapturedOutput& output, int code) {
         line = Trimmed(line);
         const auto at = line.find("Error: /");
         if (at != std::string::npos) {
-            return line.substr(at + 7);
+            return InterpreterFailure(line.substr(at + 7));
         }
         if (firstLine.empty() && fromInput && !line.empty() && !IsInterpreterNote(line)) {
             firstLine = line;
         }
     }
     if (!firstLine.empty()) {
-        return firstLine;
+        return InterpreterFailure(firstLine);
     }
-    return "the interpreter stopped with code " + std::to_string(code);
+    return {ReasonKind::ConverterFailed,
+            "the interpreter stopped with code " + std::to_string(code),
+            {}};
 }
 
 // One interpreter from start to end, with what it printed and the pages it output.
@@ -280,8 +282,7 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
     if (session->instance != nullptr) {
         MoveTemporaryFolder(session->instance, session->temporaryFolder, CurrentTemporaryFolder());
         PermitOutputFile(session->instance, outputFile);
-        const std::string refusal =
-            settings.beforeDocument ? settings.beforeDocument() : std::string();
+        const Reason refusal = settings.beforeDocument ? settings.beforeDocument() : Reason{};
         if (!refusal.empty()) {
             End(*session, 0);
             return {refusal, false, -1, {}};
@@ -293,11 +294,12 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
     run.pageCount = session->pageCount;
     run.warnings = session->output.warnings.items();
     if (!session->started) {
-        run.failure = "cannot start the PostScript interpreter";
+        run.failure = {
+            ReasonKind::ConverterCannotStart, "cannot start the PostScript interpreter", {}};
     } else if (session->code < 0) {
         run.failure = DescribeFailure(session->output, session->code);
-        run.outOfMemory =
-            session->code == gs_error_VMerror || run.failure.compare(0, 8, "/VMerror") == 0;
+        run.outOfMemory = session->code == gs_error_VMerror ||
+                          run.failure.kind == ReasonKind::OutOfInterpreterMemory;
     }
     return run;
 }

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "reasons.h"
+
 namespace nconvert {
 
 struct InterpreterRun {
-    // Empty on success, otherwise one line naming the interpreter's error.
-    std::string failure;
+    // Empty on success, otherwise the interpreter's error, in one line.
+    Reason failure;
     // The program ran out of memory (the interpreter's VMerror).
     bool outOfMemory = false;
     // Pages the program output (showpage, copypage); -1 when the interpreter could not tell.
@@ -24,7 +26,7 @@ struct InterpreterSettings {
     bool encapsulated = false;
     // Run once the interpreter is ready and before anything of the document or its device
     // runs; a reason it returns fails the conversion before it starts.
-    std::function<std::string()> beforeDocument;
+    std::function<Reason()> beforeDocument;
 };
 
 // Starts the PostScript interpreter in this process, ready for a conversion, allowed to use

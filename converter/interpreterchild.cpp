@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
-#include <sstream>
 
 #include "buildswitches.h"
 #include "confinement.h"
@@ -30,9 +29,10 @@ constexpr size_t kMaxReasonLength = 1000;
 // Room for the warnings of a conversion, each one short line.
 constexpr size_t kMaxReportLength = 16 * 1024;
 
-std::string MemoryReason(const Limits& limits) {
-    return "stopped: it needed more than " + std::to_string(limits.memoryMegabytes) +
-           " MB of memory";
+Reason MemoryReason(const Limits& limits) {
+    const std::string megabytes = std::to_string(limits.memoryMegabytes);
+    return {ReasonKind::MemoryLimit, "stopped: it needed more than " + megabytes + " MB of memory",
+            megabytes};
 }
 
 // The conversion proper, in the interpreter's process, which works in the output folder.
@@ -42,7 +42,7 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
     const InterpreterRun run =
         RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output,
                        {job.limits.memoryMegabytes, job.header.encapsulated, [&confinement] {
-                            std::string reason = ConfineConversion(confinement);
+                            Reason reason = ConfineConversion(confinement);
                             // The interpreter writes the PDF by its name; the document needs no
                             // descriptor of it.
                             ::close(confinement.outputDescriptor);
@@ -58,7 +58,7 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
     // blank page. A program that only draws, without showpage, gets its drawing as a page too;
     // that one is kept.
     if (run.pageCount <= 0 && !PdfHasMarks(output)) {
-        return {"the file draws no pages", {}};
+        return {{ReasonKind::DrawsNoPages, "the file draws no pages", {}}, {}};
     }
     InterpreterOutcome outcome{{}, run.warnings};
     // An EPS figure is one picture, whatever its header says about pages.
@@ -76,7 +76,9 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
 // interpreter holds. Where a test has taken the walls down, nothing is let go of.
 InterpreterOutcome EnterOutputFolder(const InterpreterJob& job, int report) {
     if (::fchdir(job.folderDescriptor) != 0) {
-        return {"cannot enter the output folder: " + SystemErrorText(errno), {}};
+        return {{ReasonKind::OutputFolderUnwritable,
+                 "cannot enter the output folder: " + SystemErrorText(errno), "the output folder"},
+                {}};
     }
     if (!CurrentBuildSwitches().confine) {
         return {};
@@ -84,7 +86,10 @@ InterpreterOutcome EnterOutputFolder(const InterpreterJob& job, int report) {
     std::vector<int> keep = StartedInterpreterDescriptors();
     keep.insert(keep.end(), {job.inputDescriptor, job.partialDescriptor, report});
     if (!KeepOnlyDescriptors(keep, false)) {
-        return {"cannot confine the conversion: cannot let go of the descriptors it inherited", {}};
+        return {{ReasonKind::WallsFailed,
+                 "cannot confine the conversion: cannot let go of the descriptors it inherited",
+                 {}},
+                {}};
     }
     return {};
 }
@@ -103,24 +108,6 @@ std::string ReadAll(int descriptor) {
         text.append(buffer, size_t(got));
     }
     return text.substr(0, kMaxReportLength);
-}
-
-std::string JoinedLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + '\n';
-    }
-    return text;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // The interpreter's process: limits first, then the conversion. Its report is the reason for a
@@ -148,10 +135,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
     } catch (const std::bad_alloc&) {
         outcome = {MemoryReason(job.limits), {}};
     }
-    const bool failed = !outcome.failure.empty();
-    WriteAll(report,
-             failed ? outcome.failure.substr(0, kMaxReasonLength) : JoinedLines(outcome.warnings));
-    ::_exit(failed ? 1 : 0);
+    outcome.failure.text = outcome.failure.text.substr(0, kMaxReasonLength);
+    WriteAll(report, EncodeOutcome(outcome));
+    ::_exit(outcome.exitCode());
 }
 
 double ProcessorSeconds(const rusage& usage) {
@@ -159,40 +145,35 @@ double ProcessorSeconds(const rusage& usage) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Why the interpreter's process ended as it did; empty when it succeeded.
-std::string DescribeEnd(int status, const rusage& usage, const std::string& childReason,
-                        const Limits& limits) {
+// Why the interpreter's process ended as it did, when it could not tell by itself.
+Reason DescribeEnd(int status, const rusage& usage, const Limits& limits) {
     if (WIFEXITED(status)) {
-        if (WEXITSTATUS(status) == 0) {
-            return {};
-        }
-        return childReason.empty()
-                   ? "the interpreter failed with code " + std::to_string(WEXITSTATUS(status))
-                   : childReason;
+        return {ReasonKind::ConverterFailed,
+                "the interpreter failed with code " + std::to_string(WEXITSTATUS(status)),
+                {}};
     }
     const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // Past the soft processor limit comes SIGXCPU; past the hard one, SIGKILL.
     if (signal == SIGXCPU ||
         (signal == SIGKILL && ProcessorSeconds(usage) >= double(limits.cpuSeconds))) {
-        return "stopped after " + std::to_string(limits.cpuSeconds) + " s of processing time";
+        const std::string seconds = std::to_string(limits.cpuSeconds);
+        return {ReasonKind::TimeLimit, "stopped after " + seconds + " s of processing time",
+                seconds};
     }
     if (signal == SIGXFSZ) {
-        return "stopped: a file it wrote reached the " + std::to_string(limits.fileMegabytes) +
-               " MB limit";
+        const std::string megabytes = std::to_string(limits.fileMegabytes);
+        return {ReasonKind::FileSizeLimit,
+                "stopped: a file it wrote reached the " + megabytes + " MB limit", megabytes};
     }
-    return "the interpreter was ended by " + SignalText(signal);
+    return {ReasonKind::EndedFromOutside, "the interpreter was ended by " + SignalText(signal), {}};
 }
 
 }  // namespace
 
-std::string StopReason(int signal) {
-    return "stopped by " + SignalText(signal);
-}
-
 InterpreterOutcome RunInterpreterProcess(const InterpreterJob& job) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        return {"cannot start the conversion: " + SystemErrorText(errno), {}};
+        return {CannotStartConversion(errno), {}};
     }
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
@@ -204,7 +185,7 @@ InterpreterOutcome RunInterpreterProcess(const InterpreterJob& job) {
     ::close(report[1]);
     if (child < 0) {
         ::close(report[0]);
-        return {"cannot start the conversion: " + SystemErrorText(forkError), {}};
+        return {CannotStartConversion(forkError), {}};
     }
     SetInterpreterProcess(child);
     int status = 0;
@@ -217,9 +198,13 @@ InterpreterOutcome RunInterpreterProcess(const InterpreterJob& job) {
     if (const int signal = ReceivedStopSignal()) {
         return {StopReason(signal), {}};
     }
-    InterpreterOutcome outcome{DescribeEnd(status, usage, childReport, job.limits), {}};
-    if (outcome.failure.empty()) {
-        outcome.warnings = SplitLines(childReport);
+    // The process tells how it ended unless it was ended before it could, or it says
+    // something else than its exit does.
+    InterpreterOutcome outcome;
+    const bool exited = WIFEXITED(status);
+    if (!DecodeOutcome(childReport, outcome) || !exited ||
+        outcome.exitCode() != WEXITSTATUS(status)) {
+        outcome = {DescribeEnd(status, usage, job.limits), {}};
     }
     return outcome;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engineprotocol.h"
+
 #include "documentheader.h"
 #include "limits.h"
 
@@ -21,20 +23,13 @@ struct InterpreterJob {
     DocumentHeader header;
 };
 
-struct InterpreterOutcome {
-    // Empty on success, otherwise the reason for the failure.
-    std::string failure;
-    // On success, what the user should know about the PDF, in plain words.
-    std::vector<std::string> warnings;
-};
+// The reason for a failure, or the warnings of a success, as a job's result tells them.
+using InterpreterOutcome = JobOutcome;
 
 // Runs the interpreter on the job in a process of its own, so that the limits, a crash or a
 // hostile input end that process only and this one still cleans up. The interpreter reads names
 // of its own kind ("|cmd", "%pipe%", "@file") out of paths, so it is shown none of the user's:
 // the input arrives as an open descriptor and the output as a plain name in the working folder.
 InterpreterOutcome RunInterpreterProcess(const InterpreterJob& job);
-
-// The reason given when a stop signal ended the conversion.
-std::string StopReason(int signal);
 
 }  // namespace nconvert

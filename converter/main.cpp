@@ -11,6 +11,7 @@
 
 #include "conversion.h"
 #include "engine.h"
+#include "engineprotocol.h"
 #include "limits.h"
 #include "stopsignals.h"
 
@@ -51,7 +52,8 @@ bool IsBatchCommand(int argc, char** argv, int& jobs) {
     char* end = nullptr;
     const long number =
         argc == 4 && std::strcmp(argv[2], "--jobs") == 0 ? std::strtol(argv[3], &end, 10) : 0;
-    if (end == nullptr || end == argv[3] || *end != '\0' || number < 1 || number > 256) {
+    if (end == nullptr || end == argv[3] || *end != '\0' || number < 1 ||
+        number > nconvert::kMaxEngineJobs) {
         return false;
     }
     jobs = int(number);

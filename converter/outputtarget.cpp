@@ -50,7 +50,8 @@ OutputTarget::OutputTarget(const std::string& outputPath) : path_(outputPath) {
     folderPath_ = slash == std::string::npos ? "." : slash == 0 ? "/" : outputPath.substr(0, slash);
     name_ = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
     if (name_.empty() || name_ == "." || name_ == "..") {
-        failure_ = "cannot write " + path_ + ": it names a folder, not a file";
+        failure_ = {ReasonKind::OutputIsFolder,
+                    "cannot write " + path_ + ": it names a folder, not a file", path_};
         return;
     }
     OpenFolder();
@@ -71,7 +72,7 @@ bool OutputTarget::OpenFolder() {
         folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (folder_ < 0 || ::fstat(folder_, &folderInfo_) != 0) {
-        failure_ = "cannot write into " + folderPath_ + ": " + SystemErrorText(errno);
+        failure_ = CannotWriteInto(folderPath_, errno);
         return false;
     }
     return true;
@@ -97,22 +98,24 @@ bool OutputTarget::CreatePartial() {
             break;
         }
     }
-    failure_ = "cannot write into " + folderPath_ + ": " + SystemErrorText(errno);
+    failure_ = CannotWriteInto(folderPath_, errno);
     return false;
 }
 
-std::string OutputTarget::FolderChange() const {
+Reason OutputTarget::FolderChange() const {
     struct stat now;
     if (::stat(folderPath_.c_str(), &now) != 0 || !SameFile(now, folderInfo_)) {
-        return "the output folder " + folderPath_ + " was moved or removed during the conversion";
+        return {ReasonKind::OutputFolderMoved,
+                "the output folder " + folderPath_ + " was moved or removed during the conversion",
+                folderPath_};
     }
     return {};
 }
 
-std::string OutputTarget::Commit() {
-    std::string reason = FolderChange();
+Reason OutputTarget::Commit() {
+    Reason reason = FolderChange();
     if (reason.empty() && ::renameat(folder_, partialName_.c_str(), folder_, name_.c_str()) != 0) {
-        reason = "cannot write " + path_ + ": " + SystemErrorText(errno);
+        reason = CannotWrite(path_, errno);
     }
     if (!reason.empty()) {
         Discard();
@@ -123,8 +126,10 @@ std::string OutputTarget::Commit() {
     partial_ = -1;
     // The new name is an entry of the folder: without this a power cut could lose it.
     if (folderCanSync_ && ::fsync(folder_) != 0 && errno != EINVAL) {
-        return "the PDF was written, but the folder could not be saved to disk: " +
-               SystemErrorText(errno);
+        return {ReasonKind::PdfNotOnDisk,
+                "the PDF was written, but the folder could not be saved to disk: " +
+                    SystemErrorText(errno),
+                path_};
     }
     return {};
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "reasons.h"
+
 namespace nconvert {
 
 // Where the PDF goes. The output folder is held open for the whole conversion, and the new PDF
@@ -20,7 +22,7 @@ public:
     OutputTarget& operator=(const OutputTarget&) = delete;
 
     // Empty while all is well, otherwise why the output cannot be written.
-    const std::string& failure() const { return failure_; }
+    const Reason& failure() const { return failure_; }
 
     // Whether the output path already names this file (through a link, say).
     bool Names(const struct stat& file) const;
@@ -32,11 +34,11 @@ public:
     const std::string& partialName() const { return partialName_; }
 
     // Empty when the output folder's path still names the folder held open.
-    std::string FolderChange() const;
+    Reason FolderChange() const;
 
     // Gives the complete partial file the output's name and makes that last on disk. Returns
     // the reason on failure, when the partial is removed.
-    std::string Commit();
+    Reason Commit();
 
 private:
     bool OpenFolder();
@@ -50,7 +52,7 @@ private:
     struct stat folderInfo_ {};
     int partial_ = -1;
     std::string partialName_;
-    std::string failure_;
+    Reason failure_;
 };
 
 }  // namespace nconvert

@@ -174,17 +174,19 @@ int ProbeWriteError(int descriptor) {
 
 }  // namespace
 
-std::string VerifyWrittenPdf(int descriptor) {
+Reason VerifyWrittenPdf(int descriptor) {
     if (::fsync(descriptor) != 0) {
-        return "cannot write the PDF: " + SystemErrorText(errno);
+        return CannotWrite("the PDF", errno);
     }
     const std::string problem = CheckCompletePdf(descriptor);
-    return problem.empty() ? problem : ExplainWriteFailure(descriptor, problem);
+    return problem.empty()
+               ? Reason{}
+               : ExplainWriteFailure(descriptor, {ReasonKind::PdfIncomplete, problem, {}});
 }
 
-std::string ExplainWriteFailure(int descriptor, const std::string& interpreterReason) {
+Reason ExplainWriteFailure(int descriptor, const Reason& interpreterReason) {
     const int error = ProbeWriteError(descriptor);
-    return error != 0 ? "cannot write the PDF: " + SystemErrorText(error) : interpreterReason;
+    return error != 0 ? CannotWrite("the PDF", error) : interpreterReason;
 }
 
 }  // namespace nconvert

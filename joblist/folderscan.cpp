@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "ground/failure.h"
 #include "ground/guard.h"
+#include "ground/yield.h"
 #include "joblist/codepage.h"
 #include "joblist/joblistmodel.h"
 #include "shell/attributes.h"
@@ -24,10 +24,6 @@ namespace {
 const QString kScanTag = QStringLiteral("TundrelTitle2021/08/31.AddFolder.GetSubDirectories2016");
 constexpr int kSystemFolder = attributes::Directory | attributes::System | attributes::Hidden;
 constexpr int kSystemFolderLink = kSystemFolder | attributes::ReparsePoint;
-
-void Yield() {
-    QCoreApplication::processEvents();
-}
 
 bool IsRootFolder(const QString& folder) {
     return folder == QLatin1String("/");
@@ -170,13 +166,13 @@ std::optional<attributes::Info> FolderInfo(const QString& folder, WalkState& sta
 // Lists the subfolders of one folder (with its attributes) into found. Returns false when the
 // folder must leave the list because it may not be listed or has vanished.
 bool ListSubfolders(const QString& folder, int bits, QStringList& found) {
-    Yield();
+    YieldToWindow();
     if (!MayBeWalked(folder, bits)) {
         return true;
     }
     try {
         for (const QString& name : ListFolder(folder).folders) {
-            Yield();
+            YieldToWindow();
             if (KeepSubfolder(name)) {
                 found.append(folder + name + u'/');
             }
@@ -245,7 +241,7 @@ void WalkLevel(QStringList& folders, bool recurse, ErrorReporter& reporter, Walk
             if (!info) {
                 return;
             }
-            Yield();
+            YieldToWindow();
             if (MayBeWalked(folder, info->bits)) {
                 folders.append(folder);
             }

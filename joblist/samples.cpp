@@ -1,11 +1,10 @@
 #include "joblist/samples.h"
 
-#include <QCoreApplication>
-
 #include "ground/apptitle.h"
 #include "ground/desktop.h"
 #include "ground/failure.h"
 #include "ground/settings.h"
+#include "ground/yield.h"
 #include "joblist/codepage.h"
 #include "joblist/folderscan.h"
 #include "joblist/joblistmodel.h"
@@ -37,7 +36,7 @@ QString Transform(const QString& text, const QString& key, Combine combine) {
     result.reserve(text.size());
     qsizetype keyPosition = 0;
     for (const QChar character : text) {
-        QCoreApplication::processEvents();
+        YieldToWindow();
         const int code = CodeOrQuestionMark(character);
         const int keyCode = CodeOrQuestionMark(key[keyPosition]);
         keyPosition = (keyPosition + 1) % key.size();

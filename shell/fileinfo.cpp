@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 
 #include "ground/failure.h"
+#include "ground/yield.h"
 
 namespace files {
 
@@ -67,7 +67,7 @@ void ForceDeleteFile(const QString& path) {
 }
 
 void DeleteFileQuietly(const QString& path) {
-    QCoreApplication::processEvents();
+    YieldToWindow();
     const std::optional<QByteArray> native = NativePath(path);
     if (!native) {
         return;

@@ -229,24 +229,41 @@ void RunningEngine::submit(const QString& id, const QString& output, const QStri
     process_.waitForBytesWritten(-1);
 }
 
+bool RunningEngine::wholeResult(std::string& id, nconvert::JobOutcome& outcome) {
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        received_ += process_.readAllStandardOutput();
+        size_t used = 0;
+        const nconvert::Decoded decoded = nconvert::DecodeResult(
+            std::string_view(received_.constData(), size_t(received_.size())), used, id, outcome);
+        if (decoded == nconvert::Decoded::Whole) {
+            received_.remove(0, qsizetype(used));
+            return true;
+        }
+        const qint64 left = kHangLimitMs - timer.elapsed();
+        if (decoded == nconvert::Decoded::Malformed || left <= 0 ||
+            !process_.waitForReadyRead(int(left))) {
+            return false;
+        }
+    }
+}
+
 EngineResult RunningEngine::next() {
     EngineResult result;
-    if (greeting().isEmpty()) {
+    std::string id;
+    nconvert::JobOutcome outcome;
+    if (greeting().isEmpty() || !wholeResult(id, outcome)) {
         return result;
     }
-    QByteArray id, code, count;
-    if (!field(id) || !field(code) || !field(count)) {
-        return result;
+    result.id = QString::fromStdString(id);
+    result.exitCode = outcome.exitCode();
+    result.kind = outcome.failure.kind;
+    const std::vector<std::string>& lines =
+        outcome.converted() ? outcome.warnings : std::vector<std::string>{outcome.failure.text};
+    for (const std::string& line : lines) {
+        result.lines << QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
     }
-    for (int line = 0; line < count.toInt(); ++line) {
-        QByteArray text;
-        if (!field(text)) {
-            return result;
-        }
-        result.lines << QString::fromLocal8Bit(text);
-    }
-    result.id = QString::fromUtf8(id);
-    result.exitCode = code.toInt();
     return result;
 }
 

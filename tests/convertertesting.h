@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "converter/engineprotocol.h"
+
 // Running the real nconvert from tests, with a guard against hangs: a run that does not end
 // within kHangLimitMs is killed and reported as hung, so a fault fails its test instead of
 // stopping the whole suite.
@@ -50,6 +52,9 @@ private:
 struct EngineResult {
     QString id;
     int exitCode = -1;
+    // Why the job failed; None after a success.
+    nconvert::ReasonKind kind = nconvert::ReasonKind::None;
+    // The reason after a failure, the warnings after a success.
     QStringList lines;
 };
 
@@ -75,6 +80,9 @@ public:
 
 private:
     bool field(QByteArray& value);
+    // Waits until the bytes received hold one more whole result, read by the converter's own
+    // protocol code; false when none came or what came is no result.
+    bool wholeResult(std::string& id, nconvert::JobOutcome& outcome);
 
     QProcess process_;
     QByteArray received_;

@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "convert/conversionrun.h"
-#include "convert/plainreasons.h"
 #include "convert/progressbar.h"
 #include "joblist/joblistview.h"
 #include "tests/runfixture.h"
@@ -331,46 +330,6 @@ private slots:
         for (const QString& path : {bad, empty, twoLines}) {
             QCOMPARE(details.count(path), 1);
         }
-    }
-
-    void plainWordsForConverterReasons_data() {
-        QTest::addColumn<QString>("reason");
-        QTest::addColumn<QString>("plain");
-        QTest::newRow("syntax error") << "/syntaxerror in /----nostringval----"
-                                      << "not PostScript, or damaged (syntax error)";
-        QTest::newRow("text file") << "/undefined in hello"
-                                   << "not PostScript, or damaged (unknown command)";
-        QTest::newRow("other interpreter error")
-            << "/typecheck in --add--"
-            << "the PostScript program stopped with an error (typecheck)";
-        QTest::newRow("empty") << "the file is empty"
-                               << "the file is empty";
-        QTest::newRow("no permission") << "cannot write into /home/alex/Out: Permission denied"
-                                       << "no permission to write in /home/alex/Out";
-        QTest::newRow("folder named with the separator")
-            << "cannot write into /srv/a: b: Permission denied"
-            << "no permission to write in /srv/a: b";
-        QTest::newRow("full disk") << "cannot write the PDF: No space left on device"
-                                   << "the disk is full";
-        QTest::newRow("time limit") << "stopped after 600 s of processing time"
-                                    << "it took too long (more than 600 s)";
-        QTest::newRow("not a file") << "is not a regular file"
-                                    << "it is not a file but a folder, device or pipe";
-        QTest::newRow("walls required where there are none")
-            << "this system cannot wall the conversion off from other files (no Landlock), and "
-               "NCONVERT_REQUIRE_CONFINEMENT=1 forbids converting without it"
-            << "this computer cannot wall the conversion off from your other files, and "
-               "NCONVERT_REQUIRE_CONFINEMENT=1 forbids converting without that";
-        QTest::newRow("walls that could not be put up")
-            << "cannot confine the conversion: it runs 2 threads"
-            << "the converter could not wall the conversion off from your other files";
-        QTest::newRow("unknown reason stays") << "something new"
-                                              << "something new";
-    }
-    void plainWordsForConverterReasons() {
-        QFETCH(QString, reason);
-        QFETCH(QString, plain);
-        QCOMPARE(PlainReason(reason), plain);
     }
 
     void sourcePdfIsNeverDestroyed() {

@@ -66,7 +66,8 @@ QString Text(const QString& pdf) {
 EngineResult ConvertAlone(const QString& output, const QString& input,
                           const QStringList& environment) {
     const Outcome outcome = Convert(output, input, environment);
-    EngineResult result{{}, outcome.exitCode, {}};
+    EngineResult result;
+    result.exitCode = outcome.exitCode;
     for (QString line : outcome.lines()) {
         line.remove(0, ("nconvert: " + input + ": ").size());
         result.lines << line.remove(QRegularExpression("^warning: "));
@@ -105,7 +106,7 @@ private slots:
         const QList<QPair<QString, QByteArray>> cases = EngineCases(shared.path());
         const QStringList environment = batch.environment({"NCONVERT_CPU_SECONDS=2"});
         RunningEngine engine(2, environment);
-        QCOMPARE(engine.greeting(), QList<QByteArray>({"nconvert-engine", "1", "2"}));
+        QCOMPARE(engine.greeting(), QList<QByteArray>({"nconvert-engine", "2", "2"}));
         for (const auto& [name, content] : cases) {
             engine.submit(name, batch.output(name + ".pdf"), batch.add(name, content));
         }
@@ -370,12 +371,14 @@ private slots:
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(kHangLimitMs));
         QCOMPARE(process.exitCode(), 2);
-        // The greeting, then the good job's result: id, code 0, no lines.
+        // The greeting, then the good job's result: id, code 0, no kind, no subject, no lines.
         const QByteArray goodResult(
             "good\0"
             "0\0"
+            "\0"
+            "\0"
             "0\0",
-            9);
+            11);
         QVERIFY(process.readAllStandardOutput().endsWith(goodResult));
         QCOMPARE(PdfPageCount(batch.output("good.pdf")), 1);
         QCOMPARE(ListTree(batch.temp()), QStringList());

@@ -10,6 +10,7 @@
 
 #include "convert/inflightjobs.h"
 #include "convert/jobdispatcher.h"
+#include "convert/plainreasons.h"
 #include "tests/convertertesting.h"
 #include "tests/testsupport.h"
 
@@ -161,8 +162,106 @@ private slots:
         QCOMPARE(inflight::OutputKey("/no/such/folder/x.pdf"), QString("/no/such/folder/x.pdf"));
     }
 
-    // The engine's answers read exactly as one converter process per file would have given
-    // them, so the run judges a job the same either way.
+    // Real failures of the converter, in both of its modes, reach the user in plain words
+    // chosen by their kind: a reason the converter gains without plain words fails here.
+    void realFailuresReachPlainWords() {
+        using nconvert::ReasonKind;
+        const ScopedVariable time("NCONVERT_CPU_SECONDS", "2");
+        const ScopedVariable memory("NCONVERT_MEMORY_MB", "64");
+        const ScopedVariable size("NCONVERT_FILE_MB", "2");
+        Files files;
+        QDir(files.dir.path()).mkdir("folder.ps");
+        struct Case {
+            QString output;
+            QString input;
+            ReasonKind kind;
+            QString plain;
+        };
+        const QString missingFolder = files.dir.filePath("no/such");
+        const QString sameFile = files.add("self.ps", PostScriptPages(1));
+        const QList<Case> cases = {
+            {files.pdf("a.pdf"), files.add("a.ps", kSyntaxError), ReasonKind::SyntaxError,
+             "not PostScript, or damaged (syntax error)"},
+            {files.pdf("b.pdf"), files.add("b.ps", "hello world\n"), ReasonKind::UnknownCommand,
+             "not PostScript, or damaged (unknown command)"},
+            {files.pdf("c.pdf"), files.add("c.ps", "%!PS\n1 (a) add\n"), ReasonKind::ProgramError,
+             "the PostScript program stopped with an error (typecheck)"},
+            {files.pdf("d.pdf"), files.add("d.ps", "%!PS\n(/etc/passwd) (r) file\n"),
+             ReasonKind::ForbiddenFileAccess,
+             "it tried to read or write other files, which is not allowed"},
+            {files.pdf("e.pdf"), files.add("e.ps", ""), ReasonKind::InputEmpty,
+             "the file is empty"},
+            {files.pdf("f.pdf"), files.dir.filePath("gone.ps"), ReasonKind::InputMissing,
+             "the file no longer exists"},
+            {files.pdf("g.pdf"), files.dir.filePath("folder.ps"), ReasonKind::InputNotRegular,
+             "it is not a file but a folder, device or pipe"},
+            {missingFolder + "/h.pdf", files.add("h.ps", PostScriptPages(1)),
+             ReasonKind::OutputFolderMissing, "the folder " + missingFolder + " does not exist"},
+            {files.dir.path() + "/.", files.add("i.ps", PostScriptPages(1)),
+             ReasonKind::OutputIsFolder, "a folder has the name its PDF needs"},
+            {sameFile, sameFile, ReasonKind::OutputIsInput,
+             "its PDF would replace the file itself"},
+            {files.pdf("j.pdf"), files.add("j.ps", "%!PS\n% nothing drawn\n"),
+             ReasonKind::DrawsNoPages, "it draws no pages"},
+            {files.pdf("k.pdf"), files.add("k.ps", kEndless), ReasonKind::TimeLimit,
+             "it took too long (more than 2 s)"},
+            {files.pdf("l.pdf"),
+             files.add("l.ps",
+                       "%!PS\n/d 100000 dict def 0 { d 1 index 65535 string put 1 add } "
+                       "loop\n"),
+             ReasonKind::MemoryLimit, "it needed too much memory (more than 64 MB)"},
+            {files.pdf("m.pdf"),
+             files.add("m.ps",
+                       "%!PS\n/Helvetica findfont 20 scalefont setfont\n0 { 72 72 moveto "
+                       "dup 20 string cvs show 1 add showpage } loop\n"),
+             ReasonKind::FileSizeLimit, "its PDF grew too large (2 MB)"},
+        };
+        QList<QPair<QString, QString>> jobs;
+        for (const Case& job : cases) {
+            jobs.append({job.output, job.input});
+        }
+        QTemporaryDir temp;
+        for (const bool engine : {true, false}) {
+            JobDispatcher dispatcher(engine ? NconvertPath() : SingleFileOnlyConverter(temp), 2);
+            dispatcher.start();
+            const QList<JobDispatcher::Finished> finished = RunJobs(dispatcher, jobs);
+            QCOMPARE(dispatcher.usesEngine(), engine);
+            dispatcher.finish();
+            for (int at = 0; at < cases.size(); ++at) {
+                const JobResult& result = finished[at].result;
+                const QString label = QString("%1 (%2)").arg(cases[at].input, result.reason);
+                QVERIFY2(!result.converted, qPrintable(label));
+                QVERIFY2(result.kind == cases[at].kind, qPrintable(label));
+                QCOMPARE(PlainReason(result), cases[at].plain);
+            }
+        }
+        // Every kind has words of its own, not the converter's.
+        for (int kind = int(ReasonKind::None) + 1; kind <= int(ReasonKind::EmptyName); ++kind) {
+            const JobResult result{false, ReasonKind(kind), "S", "the converter's words", {}};
+            QVERIFY2(PlainReason(result) != result.reason, nconvert::ReasonKindName(result.kind));
+        }
+    }
+
+    // A job whose process is killed inside the engine is told as a conversion ended from
+    // outside, as the same kill is told in a single process.
+    void jobKilledInsideTheEngineHasPlainWords() {
+        EngineRun run;
+        QVERIFY(run.ready());
+        run.send(1, "hang", kEndless);
+        const qint64 engine = run.dispatcher.engineProcessId();
+        QVERIFY(WaitFor([&] { return !ChildProcesses(engine).isEmpty(); }));
+        ::kill(pid_t(ChildProcesses(engine).constFirst()), SIGKILL);
+        QVERIFY(run.until([&] { return run.dispatcher.idle(); }));
+        const JobResult& result = run.finished.constFirst().result;
+        QCOMPARE(result.kind, nconvert::ReasonKind::EndedFromOutside);
+        QVERIFY2(result.reason.startsWith("the conversion process was ended by signal 9"),
+                 qPrintable(result.reason));
+        QCOMPARE(PlainReason(result), QString("the conversion was ended from outside"));
+        run.dispatcher.finish();
+    }
+
+    // The engine's answers make the same results as one converter process per file, so the run
+    // judges a job the same either way.
     void engineAnswersReadAsSingleProcesses() {
         Files files;
         QTemporaryDir temp;
@@ -187,14 +286,20 @@ private slots:
         QCOMPARE(alone.size(), jobs.size());
         for (int at = 0; at < jobs.size(); ++at) {
             QCOMPARE(batch[at].position, at + 1);
-            QCOMPARE(batch[at].exitCode, alone[at].exitCode);
-            QCOMPARE(batch[at].errorLine, alone[at].errorLine);
-            QCOMPARE(batch[at].errorOutput, alone[at].errorOutput);
+            const JobResult& fromEngine = batch[at].result;
+            const JobResult& fromProcess = alone[at].result;
+            QCOMPARE(fromEngine.converted, fromProcess.converted);
+            QCOMPARE(fromEngine.kind, fromProcess.kind);
+            QCOMPARE(fromEngine.subject, fromProcess.subject);
+            QCOMPARE(fromEngine.reason, fromProcess.reason);
+            QCOMPARE(fromEngine.warnings, fromProcess.warnings);
         }
-        QCOMPARE(batch[0].exitCode, 0);
-        QVERIFY(batch[1].errorLine.contains("syntaxerror"));
-        QVERIFY(batch[2].errorOutput.contains(": warning: font ArialMT was not found"));
-        QCOMPARE(batch[3].exitCode, 1);
+        QVERIFY(batch[0].result.converted);
+        QCOMPARE(batch[1].result.kind, nconvert::ReasonKind::SyntaxError);
+        QVERIFY(batch[1].result.reason.contains("syntaxerror"));
+        QVERIFY(batch[2].result.converted);
+        QVERIFY(batch[2].result.warnings.constFirst().startsWith("font ArialMT was not found"));
+        QCOMPARE(batch[3].result.kind, nconvert::ReasonKind::InputMissing);
     }
 
     // Killed outright twice: the jobs it held fail with the reason, the run goes on with a
@@ -217,8 +322,8 @@ private slots:
             QVERIFY(run.until([&] { return run.dispatcher.idle(); }));
             QCOMPARE(run.finished.size(), death);
             QCOMPARE(run.finished.last().position, death);
-            QCOMPARE(run.finished.last().exitCode, 255);
-            QCOMPARE(run.finished.last().errorLine,
+            QVERIFY(!run.finished.last().result.toldByConverter());
+            QCOMPARE(run.finished.last().result.reason,
                      QString("the conversion engine stopped unexpectedly (ended by signal 9 "
                              "(Killed))"));
         }
@@ -226,7 +331,7 @@ private slots:
         QVERIFY(!run.dispatcher.usesEngine());
         QVERIFY(run.dispatcher.maySend(run.files.pdf("after.pdf")));
         run.send(3, "after", PostScriptPages(2));
-        QCOMPARE(run.dispatcher.takeFinished().constFirst().exitCode, 0);
+        QVERIFY(run.dispatcher.takeFinished().constFirst().result.converted);
         QCOMPARE(PdfPageCount(run.files.pdf("after.pdf")), 2);
         // The killed engines' jobs stopped and removed their partial files.
         QVERIFY(WaitFor([&] { return PartialFiles(run.files.dir.path()).isEmpty(); }));
@@ -248,11 +353,13 @@ private slots:
         run.send(2, "good", PostScriptPages(1));
         QVERIFY(run.until([&] { return !run.finished.isEmpty(); }));
         QCOMPARE(run.finished.first().position, 2);
-        QCOMPARE(run.finished.first().exitCode, 0);
+        QVERIFY(run.finished.first().result.converted);
         QVERIFY(run.dispatcher.maySend(run.files.pdf("next.pdf")));
         QVERIFY(run.until([&] { return run.dispatcher.idle(); }));
         QCOMPARE(run.finished.last().position, 1);
-        QVERIFY(run.finished.last().errorLine.endsWith("stopped after 3 s of processing time"));
+        QCOMPARE(run.finished.last().result.kind, nconvert::ReasonKind::TimeLimit);
+        QCOMPARE(run.finished.last().result.reason,
+                 QString("stopped after 3 s of processing time"));
         run.dispatcher.finish();
     }
 

@@ -119,7 +119,7 @@ private slots:
         const QByteArray marker = QFile::encodeName(f.tempFolder.filePath("started-once"));
         WriteFile(planted, "#!/bin/sh\nif [ \"$1\" = --batch ]; then\n  [ -e '" + marker +
                                "' ] && exit 2\n  : > '" + marker +
-                               "'\n  printf 'nconvert-engine\\0001\\0002\\000'\n"
+                               "'\n  printf 'nconvert-engine\\0002\\0002\\000'\n"
                                "  while :; do sleep 1; done\nfi\nexec '" +
                                QFile::encodeName(NconvertPath()) + "' \"$@\"\n");
         QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -19,9 +19,9 @@ namespace {
 QString CheckOf(const QString& path, const QByteArray& bytes) {
     WriteFile(path, bytes);
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    const std::string problem = nconvert::VerifyWrittenPdf(descriptor);
+    const nconvert::Reason problem = nconvert::VerifyWrittenPdf(descriptor);
     ::close(descriptor);
-    return QString::fromStdString(problem);
+    return QString::fromStdString(problem.text);
 }
 
 // Where the entry of object number starts in the file's one table section, "0 COUNT".

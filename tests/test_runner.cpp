@@ -3,8 +3,10 @@
 
 #include "convert/progressdisplay.h"
 #include "convert/runner.h"
+#include "convert/waitcounter.h"
 
 using namespace runner;
+using namespace waitcounter;
 
 namespace {
 
@@ -86,12 +88,12 @@ private slots:
     }
 
     void returnsExitCodeAndErrorLine() {
-        QString errorLine;
+        ProcessOutput output;
         const int code =
             RunAndWait("/bin/sh", {"-c", "echo first >&2; echo 'last line' >&2; exit 7"}, 0,
-                       nullptr, {}, 0, 1, &errorLine);
+                       nullptr, {}, 0, 1, &output);
         QCOMPARE(code, 7);
-        QCOMPARE(errorLine, QString("last line"));
+        QCOMPARE(output.errorLine, QString("last line"));
     }
 
     void shortRunKeepsTheCaption() {
@@ -123,13 +125,13 @@ private slots:
 
     void missingProgramFailsAtOnce() {
         RecordingBar bar;
-        QString errorLine;
+        ProcessOutput output;
         const int code = RunAndWait("/nonexistent/nconvert.exe", {"-multi"}, 0, &bar,
-                                    "Processing: a.ps", 50, 2, &errorLine);
+                                    "Processing: a.ps", 50, 2, &output);
         QVERIFY(code < 0);
         QVERIFY(bar.texts.isEmpty());
         QVERIFY(bar.values.isEmpty());
-        QVERIFY(errorLine.contains("/nonexistent/nconvert.exe"));
+        QVERIFY(output.errorLine.contains("/nonexistent/nconvert.exe"));
     }
 };
 

@@ -1,0 +1,7 @@
+#include "ground/yield.h"
+
+#include <QCoreApplication>
+
+void YieldToWindow() {
+    QCoreApplication::processEvents();
+}
