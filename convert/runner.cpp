@@ -10,23 +10,17 @@
 
 namespace runner {
 
-int NormalizeWindowStyle(std::optional<int> style) {
-    if (!style || *style < 0 || *style > 6) {
-        return 6;
-    }
-    return *style;
-}
-
-int StartFailureCode(int errorNumber) {
-    return static_cast<std::int32_t>(0x80040000u + static_cast<std::uint32_t>(errorNumber));
-}
-
 QString LastLine(const QString& output) {
     const QStringList lines = output.trimmed().split(u'\n');
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
 namespace {
+
+// The value returned when the program could not be started: always negative.
+int StartFailureCode(int errorNumber) {
+    return static_cast<std::int32_t>(0x80040000u + static_cast<std::uint32_t>(errorNumber));
+}
 
 void StartProcess(QProcess& process, const QString& program, const QStringList& arguments,
                   bool keepStandardOutput, const QStringList& environment) {
@@ -45,8 +39,7 @@ void StartProcess(QProcess& process, const QString& program, const QStringList& 
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
                ProgressDisplay* bar, const QString& caption, int startValue, int jobCount,
                ProcessOutput* output, const QStringList& environment) {
-    // The style is kept for callers' sake; a console converter has no window to show.
-    (void)NormalizeWindowStyle(windowStyle);
+    Q_UNUSED(windowStyle);
 
     QProcess process;
     StartProcess(process, program, arguments, output != nullptr, environment);

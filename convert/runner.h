@@ -12,12 +12,6 @@ namespace runner {
 // The exit code RunAndWait gives for a program that crashed.
 inline constexpr int kCrashExitCode = 255;
 
-// Styles 0..6 pass through; anything else (or none) means 6, minimised without focus.
-int NormalizeWindowStyle(std::optional<int> style);
-
-// The value returned when the program could not be started: always negative.
-int StartFailureCode(int errorNumber);
-
 // The last line of a program's output, without the spaces around it; empty when it wrote none.
 QString LastLine(const QString& output);
 
@@ -33,7 +27,9 @@ struct ProcessOutput {
 // Starts the program with its arguments (never through a shell), with the environment's
 // settings ("NAME=value") added to this process's, keeps the window alive while it runs,
 // polling about every 100 ms, shows the bar's wait counter when a bar is given, and returns the
-// program's exit code. output, when given, receives what ProcessOutput holds.
+// program's exit code (negative when it could not be started). output, when given, receives
+// what ProcessOutput holds. The window style is the caller's wish for the program's window; a
+// converter run here is a console program without one, so it changes nothing.
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
                ProgressDisplay* bar, const QString& caption, int startValue, int jobCount,
                ProcessOutput* output = nullptr, const QStringList& environment = {});

@@ -35,21 +35,6 @@ private:
 class RunnerTest : public QObject {
     Q_OBJECT
 private slots:
-    void windowStyle_data() {
-        QTest::addColumn<int>("style");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("hidden") << 0 << 0;
-        QTest::newRow("five passes") << 5 << 5;
-        QTest::newRow("six") << 6 << 6;
-        QTest::newRow("nine") << 9 << 6;
-        QTest::newRow("minus one") << -1 << 6;
-    }
-    void windowStyle() {
-        QFETCH(int, style);
-        QFETCH(int, expected);
-        QCOMPARE(NormalizeWindowStyle(style), expected);
-        QCOMPARE(NormalizeWindowStyle(std::nullopt), 6);
-    }
 
     // The worked nudge values: step and limit per job count, halves rounded to even.
     void nudges_data() {
