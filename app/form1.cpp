@@ -170,8 +170,7 @@ void Form1::runEnded(const RunReport& report) {
 }
 
 bool Form1::askToStopRun() {
-    if (!m_desktop.askYesNo(ApplicationTitle(),
-                            QStringLiteral("Stop converting after the current file?"))) {
+    if (!m_desktop.askYesNo(ApplicationTitle(), QStringLiteral("Stop converting now?"))) {
         return false;
     }
     m_conversionRun->requestStop();

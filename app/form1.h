@@ -64,7 +64,7 @@ private:
     void connectHandlers();
     void connectRunToDesktop();
     void runEnded(const RunReport& report);
-    // "Stop converting after the current file?"; a Yes asks the run to stop.
+    // "Stop converting now?"; a Yes asks the run to stop.
     bool askToStopRun();
     void Form_Unload();
 

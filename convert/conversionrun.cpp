@@ -1,5 +1,6 @@
 #include "convert/conversionrun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -89,6 +90,7 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     guard.run(118, [&] { jobCount = m_jobs.count(); });
     report.jobCount = jobCount;
     JobDispatcher dispatcher(m_converterPath, inflight::JobsAtOnce());
+    dispatcher.setStopCheck([this] { return m_stopRequested; });
     // One file gains nothing from a warm engine, whose copy of the started interpreter costs
     // page copies a fresh process does not pay; it converts in a process of its own.
     if (m_converterProblem.isEmpty() && jobCount > 1) {
@@ -110,9 +112,8 @@ void ConversionRun::convertJobs(Guard& guard, JobDispatcher& dispatcher, int job
     JobsUnderWay jobs;
     jobs.count = jobCount;
     while (true) {
-        if (!jobs.allStarted() && m_stopRequested) {
-            report.notConverted = rowsFrom(jobs.next, jobCount);
-            jobs.next = jobCount + 1;
+        if (m_stopRequested && !jobs.stopping) {
+            stopJobs(dispatcher, jobs);
         }
         if (!jobs.waiting && !jobs.allStarted() && dispatcher.hasRoom()) {
             startNextJob(guard, jobs);
@@ -127,10 +128,25 @@ void ConversionRun::convertJobs(Guard& guard, JobDispatcher& dispatcher, int job
         }
         collectFinishedJobs(dispatcher, jobs);
     }
-    addToReport(jobs.outcomes, report);
+    addToReport(jobs.outcomes, dispatcher, report);
+    report.notConverted = jobs.stopped.values();
+}
+
+void ConversionRun::stopJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs) {
+    jobs.stopping = true;
+    for (; !jobs.allStarted() && jobs.next <= m_jobs.count(); ++jobs.next) {
+        jobs.stopped.insert(jobs.next, m_jobs.textOfRow(jobs.next));
+    }
+    jobs.next = jobs.count + 1;
+    if (jobs.waiting) {
+        jobs.stopped.insert(jobs.waiting->position, jobs.waiting->input);
+        jobs.waiting.reset();
+    }
+    dispatcher.stop();
 }
 
 void ConversionRun::startNextJob(Guard& guard, JobsUnderWay& jobs) {
+    jobs.shownPosition = jobs.next;
     jobs.waiting = startJob(guard, jobs.next++);
     jobs.counter.jobStarted(jobs.waiting->caption, jobs.waiting->startValue);
     jobs.poll.setRemainingTime(waitcounter::kPollMilliseconds);
@@ -197,12 +213,30 @@ void ConversionRun::collectFinishedJobs(JobDispatcher& dispatcher, JobsUnderWay&
     }
     if (!jobs.waiting && dispatcher.idle()) {
         jobs.counter.jobsEnded(m_bar);
+    } else {
+        showJobStillConverting(jobs);
     }
 }
 
+void ConversionRun::showJobStillConverting(JobsUnderWay& jobs) {
+    if (jobs.waiting || jobs.inFlight.isEmpty() || jobs.inFlight.contains(jobs.shownPosition)) {
+        return;
+    }
+    const Job& earliest =
+        jobs.inFlight[*std::min_element(jobs.inFlight.keyBegin(), jobs.inFlight.keyEnd())];
+    jobs.shownPosition = earliest.position;
+    jobs.counter.showFile(m_bar,
+                          QStringLiteral("Processing: ") + paths::FileNameOf(earliest.input));
+}
+
 void ConversionRun::jobEnded(int position, const JobOutcome& outcome, JobsUnderWay& jobs) {
-    jobs.outcomes.insert(position, outcome);
-    emit runProgress(int(jobs.outcomes.size()), jobs.count);
+    // After a stop, a job that did not convert was ended by it (or had no chance to finish).
+    if (m_stopRequested && !outcome.result.converted) {
+        jobs.stopped.insert(position, outcome.input);
+    } else {
+        jobs.outcomes.insert(position, outcome);
+    }
+    emit runProgress(int(jobs.outcomes.size() + jobs.stopped.size()), jobs.count);
 }
 
 QString ConversionRun::refusal(const Job& job) const {
@@ -239,7 +273,8 @@ ConversionRun::JobOutcome ConversionRun::judge(const Job& job, const JobResult& 
     return outcome;
 }
 
-void ConversionRun::addToReport(const QMap<int, JobOutcome>& outcomes, RunReport& report) {
+void ConversionRun::addToReport(const QMap<int, JobOutcome>& outcomes,
+                                const JobDispatcher& dispatcher, RunReport& report) {
     for (const JobOutcome& outcome : outcomes) {
         const JobResult& result = outcome.result;
         if (!result.converted) {
@@ -249,22 +284,15 @@ void ConversionRun::addToReport(const QMap<int, JobOutcome>& outcomes, RunReport
         if (!result.warnings.isEmpty()) {
             report.warned.append({outcome.input, result.warnings});
         }
-        const auto earlier = m_writtenBy.constFind(outcome.output);
+        const QString key = dispatcher.outputKey(outcome.output);
+        const auto earlier = m_writtenBy.constFind(key);
         if (earlier == m_writtenBy.constEnd()) {
             report.written.append({outcome.output, outcome.nextToOriginal});
         } else if (earlier.value() != outcome.input) {
             report.replacements.append({outcome.output, earlier.value(), outcome.input});
         }
-        m_writtenBy.insert(outcome.output, outcome.input);
+        m_writtenBy.insert(key, outcome.input);
     }
-}
-
-QStringList ConversionRun::rowsFrom(int position, int jobCount) const {
-    QStringList rows;
-    for (int row = position; row <= jobCount && row <= m_jobs.count(); ++row) {
-        rows << m_jobs.textOfRow(row);
-    }
-    return rows;
 }
 
 void ConversionRun::finish(Guard& guard, const RunReport& report) {

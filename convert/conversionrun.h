@@ -27,8 +27,8 @@ class ProgressDisplay;
 // write one PDF convert one after the other, in list order.
 //
 // Around the jobs the run tells the rest of the program how it goes (runStarted, runProgress,
-// runEnded), and it takes a request to stop: the request is looked at before each job is
-// started, so the jobs already under way end as usual and the rest are listed as not converted.
+// runEnded), and it takes a request to stop: no further job starts, the jobs under way are
+// ended (within seconds, whatever they wait for), and all of them are listed as not converted.
 class ConversionRun : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ public:
     // From runStarted to runEnded: jobs are being converted (the checks and the final message
     // are not part of it).
     bool jobsRunning() const { return m_jobsRunning; }
-    // No further job is started in this run; the ones under way are finished.
+    // No further job is started in this run, and the ones under way are ended.
     void requestStop() { m_stopRequested = true; }
     bool stopRequested() const { return m_stopRequested; }
     // The command line of the latest job, as it would be typed.
@@ -91,6 +91,11 @@ private:
         QHash<int, Job> inFlight;
         // Ended, by position.
         QMap<int, JobOutcome> outcomes;
+        // Not converted because the user stopped the run: input by position.
+        QMap<int, QString> stopped;
+        bool stopping = false;
+        // The job the bar names.
+        int shownPosition = 0;
         WaitCounter counter;
         QDeadlineTimer poll;
 
@@ -109,12 +114,18 @@ private:
     // those have passed, moves the bar's wait counter on.
     void awaitJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs);
     void collectFinishedJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs);
+    // Leaves every job not started yet, and the waiting one, unconverted and ends the ones in
+    // flight.
+    void stopJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs);
+    // When the job the bar names has ended while others still convert, the bar names the
+    // earliest of those.
+    void showJobStillConverting(JobsUnderWay& jobs);
     void jobEnded(int position, const JobOutcome& outcome, JobsUnderWay& jobs);
     JobOutcome judge(const Job& job, const JobResult& result) const;
-    // The outcomes in list order, so that a later job for the same PDF is the one named.
-    void addToReport(const QMap<int, JobOutcome>& outcomes, RunReport& report);
-    // The rows from position to the last job of the run, as far as the list still has them.
-    QStringList rowsFrom(int position, int jobCount) const;
+    // The outcomes in list order, so that a later job for the same PDF is the one named. PDFs
+    // are told apart as the dispatcher tells them apart.
+    void addToReport(const QMap<int, JobOutcome>& outcomes, const JobDispatcher& dispatcher,
+                     RunReport& report);
     void finish(Guard& guard, const RunReport& report);
 
     JobListModel& m_jobs;
@@ -134,6 +145,7 @@ private:
     // Why the converter cannot be run in this run; empty when it can.
     QString m_converterProblem;
     QString m_lastCommandLine;
-    // Output path -> the input whose PDF is there now, for this run.
+    // The key of an output (JobDispatcher::outputKey) -> the input whose PDF is there now, for
+    // this run.
     QHash<QString, QString> m_writtenBy;
 };

@@ -98,6 +98,12 @@ void EngineClient::finish(int milliseconds) {
     stopProcess();
 }
 
+void EngineClient::stopJobs() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+    }
+}
+
 void EngineClient::takeOutput() {
     m_received += m_process.readAllStandardOutput();
     m_errorOutput += m_process.readAllStandardError();

@@ -52,6 +52,12 @@ public:
     // Closes the engine's input, which ends it once it has answered every job, and waits for
     // that up to the time given; an engine still running then is stopped.
     void finish(int milliseconds);
+    // Asks the engine to stop the jobs it is converting (SIGTERM): each is answered as stopped,
+    // and the engine then ends. Returns at once.
+    void stopJobs();
+    // Ends the engine outright (its jobs stop and clean up by themselves), waiting for it a
+    // moment at most.
+    void abandon(const QString& reason) { endWith(reason); }
 
 private:
     void takeOutput();

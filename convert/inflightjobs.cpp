@@ -1,7 +1,5 @@
 #include "convert/inflightjobs.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QThread>
 
 namespace inflight {
@@ -28,12 +26,6 @@ int JobsAtOnce(int processors, int buildLimit, const QByteArray& environmentValu
 int JobsAtOnce() {
     // Qt counts the processors this process may run on, so "taskset -c 0" gives 1.
     return JobsAtOnce(QThread::idealThreadCount(), BRINDLEWICK_MAX_JOBS, qgetenv(kJobsVariable));
-}
-
-QString OutputKey(const QString& output) {
-    const QFileInfo file(output);
-    const QString folder = file.dir().canonicalPath();
-    return folder.isEmpty() ? output : folder + u'/' + file.fileName();
 }
 
 }  // namespace inflight

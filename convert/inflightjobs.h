@@ -23,11 +23,6 @@ int JobsAtOnce(int processors, int buildLimit, const QByteArray& environmentValu
 // the environment's BRINDLEWICK_JOBS.
 int JobsAtOnce();
 
-// Names the file a PDF path leads to, so that two spellings of one file (a linked folder,
-// "a/../b") compare equal: the real path of its folder and its own name. The path itself when
-// its folder cannot be resolved.
-QString OutputKey(const QString& output);
-
 }  // namespace inflight
 
 // The jobs of a run that are being converted, by list position, each with the PDF it writes.

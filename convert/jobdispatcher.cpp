@@ -36,7 +36,7 @@ bool JobDispatcher::maySend(const QString& output) const {
         return true;
     }
     return m_engine->state() == EngineClient::State::Ready &&
-           m_inFlight.mayStart(inflight::OutputKey(output));
+           m_inFlight.mayStart(m_outputKeys.keyOf(output));
 }
 
 void JobDispatcher::send(int position, const QString& output, const QString& input,
@@ -46,7 +46,8 @@ void JobDispatcher::send(int position, const QString& output, const QString& inp
         const int exitCode = runner::RunAndWait(
             m_converterPath, jobplan::ConverterArguments(output, input), 0, wait.bar, wait.caption,
             wait.startValue, wait.jobCount, &printed,
-            {QString::fromLatin1(nconvert::kResultOnStdoutVariable) + QStringLiteral("=1")});
+            {QString::fromLatin1(nconvert::kResultOnStdoutVariable) + QStringLiteral("=1")},
+            m_stopWanted);
         m_finished << Finished{
             position, SingleProcessResult(exitCode, printed.standardOutput, printed.errorLine)};
         return;
@@ -56,13 +57,29 @@ void JobDispatcher::send(int position, const QString& output, const QString& inp
                                RunFailure(QStringLiteral("the path holds a NUL character"))};
         return;
     }
-    m_inFlight.started(position, inflight::OutputKey(output));
+    m_inFlight.started(position, m_outputKeys.keyOf(output));
+}
+
+void JobDispatcher::stop() {
+    m_stopping = true;
+    m_sinceStop.start();
+    if (m_engine) {
+        m_engine->stopJobs();
+    }
+}
+
+void JobDispatcher::endStoppedEngine() {
+    if (m_stopping && m_engine && !m_inFlight.isEmpty() &&
+        m_sinceStop.hasExpired(runner::kStopGraceMs)) {
+        m_engine->abandon(QStringLiteral("converting was stopped"));
+    }
 }
 
 void JobDispatcher::waitForNews(int milliseconds) {
     if (!m_engine) {
         return;
     }
+    endStoppedEngine();
     m_engine->waitForNews(milliseconds);
     takeAnswers();
     if (m_engine->state() == EngineClient::State::Ready) {
@@ -95,7 +112,11 @@ void JobDispatcher::engineEnded() {
     // Only an engine that greeted can have had jobs; one that never did is no batch engine
     // (an older converter left in the temporary folder, say), and single processes take over.
     const bool hadStarted = m_engine->jobsAtOnce() > 0;
-    if (hadStarted) {
+    if (m_stopping) {
+        for (const int position : m_inFlight.positions()) {
+            jobEnded(position, {position, RunFailure(QStringLiteral("converting was stopped"))});
+        }
+    } else if (hadStarted) {
         const QString reason = QStringLiteral("the conversion engine stopped unexpectedly (") +
                                m_engine->endReason() + u')';
         for (const int position : m_inFlight.positions()) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "convert/engineclient.h"
 #include "convert/inflightjobs.h"
 #include "convert/jobresult.h"
+#include "convert/outputkeys.h"
 
 class ProgressDisplay;
 
@@ -55,6 +58,14 @@ public:
     bool idle() const { return m_inFlight.isEmpty(); }
     // Ends the engine, once every job is answered; waits for it to be gone.
     void finish();
+    // Tells a job run as a single process that the user wants the run stopped.
+    void setStopCheck(std::function<bool()> stopWanted) { m_stopWanted = std::move(stopWanted); }
+    // Ends the jobs in flight: the engine is asked to stop them, and ended outright when it
+    // has not within seconds; each then ends as not converted. No job is sent after this.
+    void stop();
+
+    // The key of the file a PDF path leads to, as this dispatcher tells PDFs apart.
+    QString outputKey(const QString& output) const { return m_outputKeys.keyOf(output); }
 
     bool usesEngine() const { return m_engine != nullptr; }
     qint64 engineProcessId() const { return m_engine ? m_engine->processId() : 0; }
@@ -65,10 +76,17 @@ private:
     void engineEnded();
     void jobEnded(int position, const Finished& finished);
 
+    // Once stopping: ends the engine that is still converting after the grace time.
+    void endStoppedEngine();
+
     const QString m_converterPath;
+    std::function<bool()> m_stopWanted;
+    bool m_stopping = false;
+    QElapsedTimer m_sinceStop;
     const int m_jobsAtOnce;
     std::unique_ptr<EngineClient> m_engine;
     InFlightJobs m_inFlight;
+    mutable OutputKeys m_outputKeys;
     int m_engineDeaths = 0;
     QList<Finished> m_finished;
 };

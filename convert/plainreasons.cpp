@@ -32,7 +32,7 @@ const char* WordsFor(ReasonKind kind) {
         case ReasonKind::InputForbidden:
             return "no permission to read the file";
         case ReasonKind::InputUnreadable:
-            return "the file cannot be read";
+            return "the file could not be read (%1)";
         case ReasonKind::OutputFolderForbidden:
             return "no permission to write in %1";
         case ReasonKind::OutputFolderMissing:
@@ -42,7 +42,7 @@ const char* WordsFor(ReasonKind kind) {
         case ReasonKind::OutputFolderUnwritable:
             return "cannot write in %1";
         case ReasonKind::OutputIsFolder:
-            return "a folder has the name its PDF needs";
+            return "a folder has the name the PDF needs";
         case ReasonKind::OutputFolderMoved:
             return "the folder %1 was moved or removed while the file was converted";
         case ReasonKind::OutputIsInput:
@@ -78,6 +78,16 @@ const char* WordsFor(ReasonKind kind) {
             return "the converter failed";
         case ReasonKind::EmptyName:
             return "the file or its PDF has no name";
+        case ReasonKind::InputChanged:
+            return "the file changed while it was converted";
+        case ReasonKind::TemporaryFolderFull:
+            return "the temporary folder %1 is full";
+        case ReasonKind::NameTooLong:
+            return "the name is too long for the disk";
+        case ReasonKind::NameRefused:
+            return "the disk does not accept the name %1";
+        case ReasonKind::PdfLocked:
+            return "the PDF %1 cannot be changed";
         case ReasonKind::None:
             break;
     }

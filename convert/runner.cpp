@@ -1,7 +1,9 @@
 #include "convert/runner.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <cstdint>
+#include <memory>
 
 #include "convert/progressdisplay.h"
 #include "convert/waitcounter.h"
@@ -16,6 +18,26 @@ QString LastLine(const QString& output) {
 }
 
 namespace {
+
+// Ends a program the user no longer waits for: asked first, then killed, then left behind.
+class StopSequence {
+public:
+    // False once the program is to be left behind.
+    bool step(QProcess& process) {
+        if (!m_asked.isValid()) {
+            m_asked.start();
+            process.terminate();
+        } else if (!m_killed.isValid() && m_asked.hasExpired(kStopGraceMs)) {
+            m_killed.start();
+            process.kill();
+        }
+        return !(m_killed.isValid() && m_killed.hasExpired(kKilledWaitMs));
+    }
+
+private:
+    QElapsedTimer m_asked;
+    QElapsedTimer m_killed;
+};
 
 // The value returned when the program could not be started: always negative.
 int StartFailureCode(int errorNumber) {
@@ -38,10 +60,13 @@ void StartProcess(QProcess& process, const QString& program, const QStringList& 
 
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
                ProgressDisplay* bar, const QString& caption, int startValue, int jobCount,
-               ProcessOutput* output, const QStringList& environment) {
+               ProcessOutput* output, const QStringList& environment,
+               const std::function<bool()>& stopWanted) {
     Q_UNUSED(windowStyle);
 
-    QProcess process;
+    // Held by pointer: a process that outlives its kill is let go of, never waited for.
+    auto owned = std::make_unique<QProcess>();
+    QProcess& process = *owned;
     StartProcess(process, program, arguments, output != nullptr, environment);
     if (!process.waitForStarted(-1)) {
         if (output) {
@@ -53,8 +78,13 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
 
     WaitCounter counter;
     counter.jobStarted(caption, startValue);
+    StopSequence stop;
     bool ended = false;
     while (!ended) {
+        if (stopWanted && stopWanted() && !stop.step(process)) {
+            owned.release()->setParent(nullptr);
+            return kCrashExitCode;
+        }
         YieldToWindow();
         // Waits up to one poll interval but returns as soon as the child ends. The output is
         // taken as it comes, so that a program writing much never waits on a full pipe.

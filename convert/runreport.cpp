@@ -32,7 +32,7 @@ QString FailureParagraph(const RunReport::FailedJob& failure) {
 
 QString RunReport::headline() const {
     if (stopped()) {
-        return QStringLiteral("Converting was stopped before the last %1 of %2 files.")
+        return QStringLiteral("Converting was stopped: %1 of %2 files were not converted.")
             .arg(notConverted.size())
             .arg(jobCount);
     }

@@ -42,6 +42,13 @@ void WaitCounter::jobStarted(const QString& caption, int startValue) {
     m_polls = 0;
 }
 
+void WaitCounter::showFile(ProgressDisplay& bar, const QString& caption) {
+    m_caption = caption;
+    bar.setText(m_polls >= waitcounter::kPollsBeforeCounter
+                    ? waitcounter::WaitingText(m_caption, m_polls)
+                    : m_caption);
+}
+
 void WaitCounter::poll(ProgressDisplay& bar, int jobCount) {
     ++m_polls;
     YieldToWindow();

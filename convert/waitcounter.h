@@ -31,6 +31,9 @@ class WaitCounter {
 public:
     // The bar's text and value as the job started; the count starts again.
     void jobStarted(const QString& caption, int startValue);
+    // Another file is named on the bar (the one named ended, this one still converts); the
+    // count goes on.
+    void showFile(ProgressDisplay& bar, const QString& caption);
     // One poll has passed with jobs still converting; yields to the window around its work.
     void poll(ProgressDisplay& bar, int jobCount);
     // No job is converting any more: the bar shows the caption again, if the counter showed.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "descriptorio.h"
+#include "disktrouble.h"
 #include "documentheader.h"
 #include "inputfile.h"
 #include "interpreterchild.h"
@@ -60,6 +61,11 @@ Reason Convert(const std::string& inputPath, const std::string& outputPath,
     if (const int signal = ReceivedStopSignal()) {
         return StopReason(signal);
     }
+    // What the disks did explains what the interpreter made of it.
+    if (Reason change = InputChange(input.descriptor(), input.info()); !change.empty()) {
+        return change;
+    }
+    reason = ExplainDocumentFailure(reason, input.descriptor());
     // A folder that went away explains whatever went wrong with the writing after it.
     if (Reason change = output.FolderChange(); !change.empty()) {
         return change;

@@ -11,6 +11,7 @@
 
 #include "buildswitches.h"
 #include "descriptorio.h"
+#include "disktrouble.h"
 #include "interpreterpaths.h"
 #include "pdfdevice.h"
 #include "textline.h"
@@ -116,6 +117,8 @@ struct Session {
     bool started = false;
     int code = 0;
     int pageCount = -1;
+    // The run failed while its temporary folder took no more bytes.
+    bool temporaryFolderFull = false;
     CapturedOutput output;
     // What it was started with.
     long memoryMegabytes = 0;
@@ -181,6 +184,8 @@ void RunAndEnd(Session& session, const std::string& program, const std::string& 
         session.output.BeginInput();
         code = gsapi_run_file(session.instance, inputFile.c_str(), 0, &exitCode);
     }
+    // Asked before the end, which removes the interpreter's files and so makes room again.
+    session.temporaryFolderFull = code < 0 && FolderIsFull(CurrentTemporaryFolder());
     End(session, code);
 }
 
@@ -285,13 +290,14 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
         const Reason refusal = settings.beforeDocument ? settings.beforeDocument() : Reason{};
         if (!refusal.empty()) {
             End(*session, 0);
-            return {refusal, false, -1, {}};
+            return {refusal, false, false, -1, {}};
         }
         RunAndEnd(*session, PdfDeviceProgram(EscapeOutputName(outputFile), settings.encapsulated),
                   inputFile);
     }
     InterpreterRun run;
     run.pageCount = session->pageCount;
+    run.temporaryFolderFull = session->temporaryFolderFull;
     run.warnings = session->output.warnings.items();
     if (!session->started) {
         run.failure = {

@@ -13,6 +13,8 @@ struct InterpreterRun {
     Reason failure;
     // The program ran out of memory (the interpreter's VMerror).
     bool outOfMemory = false;
+    // It failed while its temporary folder was full.
+    bool temporaryFolderFull = false;
     // Pages the program output (showpage, copypage); -1 when the interpreter could not tell.
     int pageCount = -1;
     // What the interpreter warned about, in plain words.

@@ -15,6 +15,7 @@
 #include "buildswitches.h"
 #include "confinement.h"
 #include "descriptorio.h"
+#include "disktrouble.h"
 #include "interpreter.h"
 #include "interpreterpaths.h"
 #include "reasons.h"
@@ -52,7 +53,8 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
         return {MemoryReason(job.limits), {}};
     }
     if (!run.failure.empty()) {
-        return {run.failure, {}};
+        return {run.temporaryFolderFull ? TemporaryFolderFullReason(job.privateTemp) : run.failure,
+                {}};
     }
     // The PDF writer turns a program that outputs nothing (blank space, NUL bytes) into one
     // blank page. A program that only draws, without showpage, gets its drawing as a page too;

@@ -1,6 +1,8 @@
 #include "outputtarget.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -33,6 +35,23 @@ std::string RandomPartialName() {
     return name;
 }
 
+// Whether the file at name in folder has the immutable or append-only flag, which no rename
+// can replace; only a regular file is opened to ask.
+bool IsLocked(int folder, const std::string& name, const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const int file =
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    int flags = 0;
+    const bool locked = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    if (file >= 0) {
+        ::close(file);
+    }
+    return locked;
+}
+
 mode_t OrdinaryFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -54,7 +73,30 @@ OutputTarget::OutputTarget(const std::string& outputPath) : path_(outputPath) {
                     "cannot write " + path_ + ": it names a folder, not a file", path_};
         return;
     }
-    OpenFolder();
+    if (OpenFolder()) {
+        CheckName();
+    }
+}
+
+void OutputTarget::CheckName() {
+    const long longest = ::fpathconf(folder_, _PC_NAME_MAX);
+    nameMax_ = longest > 0 ? size_t(longest) : 255;
+    if (name_.size() > nameMax_) {
+        failure_ = {ReasonKind::NameTooLong, "cannot write " + path_ + ": the name is too long",
+                    name_};
+        return;
+    }
+    struct stat existing {};
+    if (::fstatat(folder_, name_.c_str(), &existing, 0) != 0) {
+        return;
+    }
+    if (S_ISDIR(existing.st_mode)) {
+        failure_ = {ReasonKind::OutputIsFolder,
+                    "cannot write " + path_ + ": it names a folder, not a file", path_};
+    } else if (IsLocked(folder_, name_, existing)) {
+        failure_ = {ReasonKind::PdfLocked,
+                    "cannot write " + path_ + ": the file is immutable or append-only", path_};
+    }
 }
 
 OutputTarget::~OutputTarget() {
@@ -85,8 +127,12 @@ bool OutputTarget::Names(const struct stat& file) const {
 }
 
 bool OutputTarget::CreatePartial() {
+    // The partial's name ends with the PDF's where the name allows it, so that a disk that
+    // refuses the PDF's name (a character FAT or exFAT does not take) says so now, before the
+    // conversion, not at the rename after it.
+    const bool endsWithName = RandomPartialName().size() + 1 + name_.size() <= nameMax_;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = RandomPartialName();
+        const std::string name = RandomPartialName() + (endsWithName ? "-" + name_ : "");
         partial_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (partial_ >= 0) {
             partialName_ = name;
@@ -98,7 +144,12 @@ bool OutputTarget::CreatePartial() {
             break;
         }
     }
-    failure_ = CannotWriteInto(folderPath_, errno);
+    if (endsWithName && (errno == EINVAL || errno == EILSEQ)) {
+        failure_ = {ReasonKind::NameRefused,
+                    "cannot write " + path_ + ": the disk does not accept the name", name_};
+    } else {
+        failure_ = CannotWriteInto(folderPath_, errno);
+    }
     return false;
 }
 

@@ -42,11 +42,15 @@ public:
 
 private:
     bool OpenFolder();
+    // Refuses a name too long for the folder's file system, a folder in its place, or a PDF
+    // that cannot be replaced, before anything is converted.
+    void CheckName();
     void Discard();
 
     std::string path_;
     std::string folderPath_;
     std::string name_;
+    size_t nameMax_ = 255;
     int folder_ = -1;
     bool folderCanSync_ = false;
     struct stat folderInfo_ {};

@@ -51,8 +51,13 @@ constexpr KindName kKindNames[] = {
     {ReasonKind::WallsFailed, "walls-failed"},
     {ReasonKind::ConverterFailed, "converter-failed"},
     {ReasonKind::EmptyName, "empty-name"},
+    {ReasonKind::InputChanged, "input-changed"},
+    {ReasonKind::TemporaryFolderFull, "temporary-folder-full"},
+    {ReasonKind::NameTooLong, "name-too-long"},
+    {ReasonKind::NameRefused, "name-refused"},
+    {ReasonKind::PdfLocked, "pdf-locked"},
 };
-static_assert(std::size(kKindNames) == size_t(ReasonKind::EmptyName) + 1,
+static_assert(std::size(kKindNames) == size_t(ReasonKind::PdfLocked) + 1,
               "every kind has its name, in order");
 
 // A full disk or a used-up quota is what the user must hear about, wherever it struck.
@@ -90,7 +95,7 @@ Reason CannotReadInput(int error) {
     const ReasonKind kind = error == ENOENT                     ? ReasonKind::InputMissing
                             : error == EACCES || error == EPERM ? ReasonKind::InputForbidden
                                                                 : ReasonKind::InputUnreadable;
-    return {kind, "cannot read the file: " + SystemErrorText(error), {}};
+    return {kind, "cannot read the file: " + SystemErrorText(error), SystemErrorText(error)};
 }
 
 Reason CannotWriteInto(const std::string& folder, int error) {

@@ -49,6 +49,12 @@ enum class ReasonKind {
     WallsFailed,
     ConverterFailed,
     EmptyName,
+    // Disks that misbehave (kinds added later keep their place after the earlier ones).
+    InputChanged,
+    TemporaryFolderFull,  // the subject is the folder
+    NameTooLong,          // the subject is the name
+    NameRefused,          // the subject is the name
+    PdfLocked,            // the subject is the PDF
 };
 
 struct Reason {
@@ -67,7 +73,7 @@ const char* ReasonKindName(ReasonKind kind);
 bool ReasonKindFromName(const std::string& name, ReasonKind& kind);
 
 // The reasons made in more than one place, words and kind together.
-// "cannot read the file: ERROR".
+// "cannot read the file: ERROR"; the subject is the error's own words.
 Reason CannotReadInput(int error);
 // "cannot write into FOLDER: ERROR".
 Reason CannotWriteInto(const std::string& folder, int error);

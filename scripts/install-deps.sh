@@ -14,6 +14,7 @@ packages=(
     dpkg-dev file desktop-file-utils appstream
     qt6ct qt6-gtk-platformtheme  # the dark desktop themes the window is tested under
     dbus-daemon  # a private session bus for the tests of notifications and launcher progress
+    libfuse3-dev fuse3  # file systems of the tests' own that fail, hang or ignore case
     clang-format
 )
 

@@ -358,8 +358,7 @@ private slots:
                     {kCloseDuringRun, dir.filePath("slow.ps"), m_config.path()});
         QVERIFY(child.waitForFinished(-1));
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(child.readAllStandardOutput(),
-                 QByteArray("Stop converting after the current file?\n"));
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("Stop converting now?\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"slow.ps"}));
     }
 };

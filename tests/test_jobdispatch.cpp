@@ -155,11 +155,12 @@ private slots:
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("real");
         QFile::link(dir.filePath("real"), dir.filePath("linked"));
-        const QString key = inflight::OutputKey(dir.filePath("real/x.pdf"));
-        QCOMPARE(inflight::OutputKey(dir.filePath("linked/x.pdf")), key);
-        QCOMPARE(inflight::OutputKey(dir.filePath("linked/../real//x.pdf")), key);
-        QVERIFY(inflight::OutputKey(dir.filePath("real/X.pdf")) != key);
-        QCOMPARE(inflight::OutputKey("/no/such/folder/x.pdf"), QString("/no/such/folder/x.pdf"));
+        OutputKeys keys;
+        const QString key = keys.keyOf(dir.filePath("real/x.pdf"));
+        QCOMPARE(keys.keyOf(dir.filePath("linked/x.pdf")), key);
+        QCOMPARE(keys.keyOf(dir.filePath("linked/../real//x.pdf")), key);
+        QVERIFY(keys.keyOf(dir.filePath("real/X.pdf")) != key);
+        QCOMPARE(keys.keyOf("/no/such/folder/x.pdf"), QString("/no/such/folder/x.pdf"));
     }
 
     // Real failures of the converter, in both of its modes, reach the user in plain words
@@ -199,7 +200,7 @@ private slots:
             {missingFolder + "/h.pdf", files.add("h.ps", PostScriptPages(1)),
              ReasonKind::OutputFolderMissing, "the folder " + missingFolder + " does not exist"},
             {files.dir.path() + "/.", files.add("i.ps", PostScriptPages(1)),
-             ReasonKind::OutputIsFolder, "a folder has the name its PDF needs"},
+             ReasonKind::OutputIsFolder, "a folder has the name the PDF needs"},
             {sameFile, sameFile, ReasonKind::OutputIsInput,
              "its PDF would replace the file itself"},
             {files.pdf("j.pdf"), files.add("j.ps", "%!PS\n% nothing drawn\n"),
@@ -232,7 +233,7 @@ private slots:
             }
         }
         // Every kind has words of its own, not the converter's.
-        for (int kind = int(ReasonKind::None) + 1; kind <= int(ReasonKind::EmptyName); ++kind) {
+        for (int kind = int(ReasonKind::None) + 1; kind <= int(ReasonKind::PdfLocked); ++kind) {
             const JobResult result{false, ReasonKind(kind), "S", "the converter's words", {}};
             QVERIFY2(PlainReason(result) != result.reason, nconvert::ReasonKindName(result.kind));
         }

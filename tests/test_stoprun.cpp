@@ -3,30 +3,36 @@
 
 #include "convert/conversionrun.h"
 #include "convert/progressbar.h"
+#include "tests/convertertesting.h"
 #include "tests/runfixture.h"
 
+using namespace convertertesting;
 using namespace testsupport;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("Brindlewick|Stop converting after the current file?");
-const QByteArray kUnclosed = "%!PS\n/a { (unclosed\n";
+const QString kQuestion = QStringLiteral("Brindlewick|Stop converting now?");
+const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
 
-// Four files; action runs once, as the second one starts converting.
+// Four files converted one at a time, so that which file is under way is known; action runs
+// once, delayMs after the second one starts (at once when 0).
 struct FourFiles : RunFixture {
-    explicit FourFiles(bool secondFails = false) {
+    explicit FourFiles(const QByteArray& second = PostScriptPages(2)) {
         for (const char* name : {"a.ps", "b.ps", "c.ps", "d.ps"}) {
-            paths << addSource(name,
-                               secondFails && name[0] == 'b' ? kUnclosed : PostScriptPages(2));
+            paths << addSource(name, name[0] == 'b' ? second : PostScriptPages(2));
         }
         saveNextToSources();
     }
-    void whileTheSecondConverts(std::function<void()> action) {
+    void whileTheSecondConverts(std::function<void()> action, int delayMs = 0) {
         QObject::connect(window->ProgressBar1, &CaptionProgressBar::textChanged, window.get(),
-                         [this, action](const QString& text) {
+                         [this, action, delayMs](const QString& text) {
                              if (!acted && text == "Processing: b.ps") {
                                  acted = true;
-                                 action();
+                                 if (delayMs == 0) {
+                                     action();
+                                 } else {
+                                     QTimer::singleShot(delayMs, window.get(), action);
+                                 }
                              }
                          });
     }
@@ -34,9 +40,18 @@ struct FourFiles : RunFixture {
         return QDir(sources.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
     }
 
+    const ScopedVariable oneAtATime{"BRINDLEWICK_JOBS", "1"};
     QStringList paths;
     bool acted = false;
 };
+
+// A converter that knows no batch mode, so that each file converts in a process of its own.
+void PlantSingleFileConverter(const RunFixture& f) {
+    const QString path = f.tempFolder.filePath("nconvert.exe");
+    WriteFile(path, "#!/bin/sh\n[ \"$1\" = --batch ] && exit 2\nexec '" +
+                        QFile::encodeName(NconvertPath()) + "' \"$@\"\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 }  // namespace
 
@@ -44,43 +59,48 @@ class StopRunTest : public SettingsIsolatedTest {
     Q_OBJECT
 private slots:
 
-    // Yes ends the run after the file being converted, which ends as usual: converted or
-    // failed. The final message says the run was stopped; Details lists the rest.
-    void escapeStopsAfterTheCurrentFile_data() {
-        QTest::addColumn<bool>("secondFails");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("pdfs");
-        QTest::newRow("current file converts")
-            << false
-            << "Converting was stopped before the last 2 of 4 files.\r\r2 PDFs were written next "
-               "to the originals.\r\rShow Details lists each file."
-            << QStringList{"a.pdf", "b.pdf"};
-        QTest::newRow("current file fails")
-            << true
-            << "Converting was stopped before the last 2 of 4 files.\r\r1 of 4 files could not be "
-               "converted.\r\r1 PDF was written next to the originals.\r\rShow Details lists each "
-               "file."
-            << QStringList{"a.pdf"};
+    // Yes ends the file under way, one that would convert for a minute, within seconds: it is
+    // listed with the files not started as not converted, and nothing of it is left behind.
+    // Whether the engine or a process of its own converts it.
+    void escapeEndsTheFilesUnderWay_data() {
+        QTest::addColumn<bool>("engine");
+        QTest::newRow("engine") << true;
+        QTest::newRow("one process per file") << false;
     }
-    void escapeStopsAfterTheCurrentFile() {
-        QFETCH(bool, secondFails);
-        QFETCH(QString, message);
-        QFETCH(QStringList, pdfs);
-        FourFiles f(secondFails);
+    void escapeEndsTheFilesUnderWay() {
+        QFETCH(bool, engine);
+        const ScopedVariable limit("NCONVERT_CPU_SECONDS", "60");
+        FourFiles f(kEndless);
+        if (!engine) {
+            PlantSingleFileConverter(f);
+        }
+        f.desktop.yesNoAnswers << true;
+        f.whileTheSecondConverts([&] { QTest::keyClick(f.window.get(), Qt::Key_Escape); }, 500);
+        f.press();
+        QCOMPARE(f.desktop.questions, QStringList{kQuestion});
+        QCOMPARE(f.onlyMessage().text,
+                 QString("Converting was stopped: 3 of 4 files were not converted.\r\r1 PDF was "
+                         "written next to the originals.\r\rShow Details lists each file."));
+        QVERIFY2(f.onlyMessage().details.endsWith(
+                     "Not converted, because converting was stopped:\n    " + f.paths[1] +
+                     "\n    " + f.paths[2] + "\n    " + f.paths[3]),
+                 qPrintable(f.onlyMessage().details));
+        QCOMPARE(f.pdfsWritten(), QStringList{"a.pdf"});
+        QCOMPARE(PartialFiles(f.sources.path()), QStringList());
+        QCOMPARE(ListTree(f.tempFolder.path()), QStringList());  // the converter is put away
+        QVERIFY(!f.window->conversionRun().converting());
+    }
+
+    // A file that has started but waits for the converter is not converted after a Yes.
+    void escapeAsTheSecondStartsConvertsNoMore() {
+        FourFiles f;
         f.desktop.yesNoAnswers << true;
         f.whileTheSecondConverts([&] { QTest::keyClick(f.window.get(), Qt::Key_Escape); });
         f.press();
-        QCOMPARE(f.desktop.questions, QStringList{kQuestion});
-        QCOMPARE(f.onlyMessage().text, message);
-        QVERIFY(f.onlyMessage().details.endsWith(
-            "Not converted, because converting was stopped:\n    " + f.paths[2] + "\n    " +
-            f.paths[3]));
-        QCOMPARE(f.pdfsWritten(), pdfs);
-        for (const QString& pdf : pdfs) {
-            QCOMPARE(PdfPageCount(f.sources.filePath(pdf)), 2);
-        }
-        QCOMPARE(ListTree(f.tempFolder.path()), QStringList());  // the converter is put away
-        QVERIFY(!f.window->conversionRun().converting());
+        QCOMPARE(f.onlyMessage().text.section("\r\r", 0, 0),
+                 QString("Converting was stopped: 3 of 4 files were not converted."));
+        QCOMPARE(f.pdfsWritten(), QStringList{"a.pdf"});
+        QCOMPARE(PdfPageCount(f.sources.filePath("a.pdf")), 2);
     }
 
     void escapeAnsweredNoGoesOn() {
@@ -94,13 +114,13 @@ private slots:
         QCOMPARE(f.pdfsWritten(), QStringList({"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
     }
 
-    // Closing during a run asks first. Yes: the file being converted is finished, the run puts
-    // the converter away, and then the program ends, before any final message. No: the run
-    // goes on and the window stays.
+    // Closing during a run asks first. Yes: the files under way are ended, the run puts the
+    // converter away, and then the program ends, before any final message. No: the run goes on
+    // and the window stays.
     void closingDuringARunAsksFirst_data() {
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QStringList>("pdfs");
-        QTest::newRow("yes") << true << QStringList{"a.pdf", "b.pdf"};
+        QTest::newRow("yes") << true << QStringList{"a.pdf"};
         QTest::newRow("no") << false << QStringList{"a.pdf", "b.pdf", "c.pdf", "d.pdf"};
     }
     void closingDuringARunAsksFirst() {
