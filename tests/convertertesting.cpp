@@ -362,4 +362,43 @@ void AddStopSignalRows() {
     QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
 }
 
+QString SingleFileOnlyConverter(const QTemporaryDir& folder) {
+    const QString path = folder.filePath("nconvert.exe");
+    testsupport::WriteFile(
+        path,
+        "#!/bin/sh\n[ \"$1\" = --batch ] && { echo 'unknown option' >&2; exit 2; }\n"
+        "exec '" +
+            QFile::encodeName(testsupport::NconvertPath()) + "' \"$@\"\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool PollUntil(JobDispatcher& dispatcher, QList<JobDispatcher::Finished>& finished,
+               const std::function<bool()>& condition) {
+    return WaitFor([&] {
+        dispatcher.waitForNews(100);
+        finished += dispatcher.takeFinished();
+        return condition();
+    });
+}
+
+QList<JobDispatcher::Finished> RunJobs(JobDispatcher& dispatcher,
+                                       const QList<QPair<QString, QString>>& jobs) {
+    QList<JobDispatcher::Finished> finished;
+    int position = 0;
+    for (const auto& [output, input] : jobs) {
+        if (!PollUntil(dispatcher, finished, [&] { return dispatcher.maySend(output); })) {
+            qFatal("the dispatcher never took job %d", position + 1);
+        }
+        dispatcher.send(++position, output, input, {});
+    }
+    if (!PollUntil(dispatcher, finished, [&] { return dispatcher.idle(); })) {
+        qFatal("the dispatcher never finished its jobs");
+    }
+    finished += dispatcher.takeFinished();
+    std::sort(finished.begin(), finished.end(),
+              [](const auto& a, const auto& b) { return a.position < b.position; });
+    return finished;
+}
+
 }  // namespace convertertesting

@@ -7,8 +7,10 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 
+#include "convert/jobdispatcher.h"
 #include "converter/engineprotocol.h"
 
 // Running the real nconvert from tests, with a guard against hangs: a run that does not end
@@ -122,5 +124,19 @@ QList<PdfFont> PdfFonts(const QString& pdfPath);
 // The size in pixels of the PDF's first page as a viewer shows it (rendered by pdftoppm at
 // 10 dpi, the page's rotation applied); empty when it cannot be rendered.
 QSize FirstPageShownSize(const QString& pdfPath);
+
+// A stand-in for a converter left in the temporary folder by an older program: it converts
+// single files (through the real one) and knows nothing of a batch mode. Made in folder.
+QString SingleFileOnlyConverter(const QTemporaryDir& folder);
+
+// Drives the dispatcher as a run does, until condition holds; false when it still does not
+// after the hang limit (a fault, not a slow machine).
+bool PollUntil(JobDispatcher& dispatcher, QList<JobDispatcher::Finished>& finished,
+               const std::function<bool()>& condition);
+
+// Sends each job (output, input) as soon as the dispatcher lets it, then waits for every job
+// to end; the jobs' ends in list order.
+QList<JobDispatcher::Finished> RunJobs(JobDispatcher& dispatcher,
+                                       const QList<QPair<QString, QString>>& jobs);
 
 }  // namespace convertertesting

@@ -34,49 +34,6 @@ struct Files {
     QTemporaryDir dir;
 };
 
-// A stand-in for a converter left in the temporary folder by an older program: it converts
-// single files (through the real one) and knows nothing of a batch mode.
-QString SingleFileOnlyConverter(const QTemporaryDir& folder) {
-    const QString path = folder.filePath("nconvert.exe");
-    WriteFile(path,
-              "#!/bin/sh\n[ \"$1\" = --batch ] && { echo 'unknown option' >&2; exit 2; }\n"
-              "exec '" +
-                  QFile::encodeName(NconvertPath()) + "' \"$@\"\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-// Drives the dispatcher as a run does, until condition holds; false when it still does not
-// after the hang limit (a fault, not a slow machine).
-bool PollUntil(JobDispatcher& dispatcher, QList<JobDispatcher::Finished>& finished,
-               const std::function<bool()>& condition) {
-    return WaitFor([&] {
-        dispatcher.waitForNews(100);
-        finished += dispatcher.takeFinished();
-        return condition();
-    });
-}
-
-// Sends the job as soon as the dispatcher lets it, then waits for every job to end.
-QList<JobDispatcher::Finished> RunJobs(JobDispatcher& dispatcher,
-                                       const QList<QPair<QString, QString>>& jobs) {
-    QList<JobDispatcher::Finished> finished;
-    int position = 0;
-    for (const auto& [output, input] : jobs) {
-        if (!PollUntil(dispatcher, finished, [&] { return dispatcher.maySend(output); })) {
-            qFatal("the dispatcher never took job %d", position + 1);
-        }
-        dispatcher.send(++position, output, input, {});
-    }
-    if (!PollUntil(dispatcher, finished, [&] { return dispatcher.idle(); })) {
-        qFatal("the dispatcher never finished its jobs");
-    }
-    finished += dispatcher.takeFinished();
-    std::sort(finished.begin(), finished.end(),
-              [](const auto& a, const auto& b) { return a.position < b.position; });
-    return finished;
-}
-
 // A dispatcher on the real engine, two jobs at once, with the jobs that ended so far.
 struct EngineRun {
     EngineRun() { dispatcher.start(); }

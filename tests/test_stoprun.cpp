@@ -45,14 +45,6 @@ struct FourFiles : RunFixture {
     bool acted = false;
 };
 
-// A converter that knows no batch mode, so that each file converts in a process of its own.
-void PlantSingleFileConverter(const RunFixture& f) {
-    const QString path = f.tempFolder.filePath("nconvert.exe");
-    WriteFile(path, "#!/bin/sh\n[ \"$1\" = --batch ] && exit 2\nexec '" +
-                        QFile::encodeName(NconvertPath()) + "' \"$@\"\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 }  // namespace
 
 class StopRunTest : public SettingsIsolatedTest {
@@ -72,7 +64,7 @@ private slots:
         const ScopedVariable limit("NCONVERT_CPU_SECONDS", "60");
         FourFiles f(kEndless);
         if (!engine) {
-            PlantSingleFileConverter(f);
+            SingleFileOnlyConverter(f.tempFolder);
         }
         f.desktop.yesNoAnswers << true;
         f.whileTheSecondConverts([&] { QTest::keyClick(f.window.get(), Qt::Key_Escape); }, 500);
