@@ -11,6 +11,7 @@
 #include "app/appearance.h"
 #include "app/form1.h"
 #include "app/layout.h"
+#include "convert/outputlocation.h"
 #include "ground/apptitle.h"
 #include "ground/failure.h"
 #include "ground/settings.h"
@@ -94,8 +95,20 @@ void RunStartup(Form1& window) {
                   [&] { window.pointerRules().setCustomPicture(LoadHandCursor(handCursorPath)); });
     }
     guard.run(106, [&] { MaybeOpenWebPage(window.desktop()); });
-    guard.run(108, [&] { samples::RecordSampleListIfMissing(programFolder); });
-    guard.run(128, [&] { samples::RecordSampleListIfMissing(programFolder); });
+    // A store that cannot be written (a read-only home, a settings path that is no file) is
+    // told once, in words, instead of as the failures of every step that uses it.
+    const bool storeReadable = settings::StoreCanBeRead();
+    const auto stored = [storeReadable](const QString& key, const QString& defaultValue) {
+        return storeReadable ? settings::ReadSetting(key, defaultValue) : defaultValue;
+    };
+    if (const QString problem = settings::StoreProblem(); !problem.isEmpty()) {
+        window.desktop().showMessage(ApplicationTitle(), StoreProblemMessage(problem),
+                                     Desktop::Icon::Warning);
+        window.outputLocation().storeProblemTold();
+    } else {
+        guard.run(108, [&] { samples::RecordSampleListIfMissing(programFolder); });
+        guard.run(128, [&] { samples::RecordSampleListIfMissing(programFolder); });
+    }
 
     guard.run(130, [&] { window.setWindowTitle(QString::fromLatin1(kProductTitle)); });
     guard.run(130, [&] { window.setWindowIcon(ApplicationIcon()); });
@@ -107,16 +120,15 @@ void RunStartup(Form1& window) {
 
     guard.run(136, [&] {
         const QString desktopDefault = DesktopDefault(window.desktop());
-        window.Text1->setText(
-            settings::ReadSetting(QStringLiteral("Output Folder"), desktopDefault));
+        window.Text1->setText(stored(QStringLiteral("Output Folder"), desktopDefault));
     });
     guard.run(138, [&] {
         window.Option1->setChecked(
-            settings::ToBoolean(settings::ReadSetting(QStringLiteral("Option1"), 1)));
+            settings::ToBoolean(stored(QStringLiteral("Option1"), QStringLiteral("1"))));
     });
     guard.run(140, [&] {
         window.Option2->setChecked(
-            settings::ToBoolean(settings::ReadSetting(QStringLiteral("Option2"), 0)));
+            settings::ToBoolean(stored(QStringLiteral("Option2"), QStringLiteral("0"))));
     });
     if (guard.test(142, [&] { return window.Option1->isChecked(); })) {
         guard.run(144, [&] { window.Frame2->setEnabled(true); });

@@ -84,10 +84,7 @@ void OutputLocation::writeSettingOrTellOnce(const QString& key, const QString& v
             return;
         }
         m_toldStoreUnwritable = true;
-        m_desktop.showMessage(
-            ApplicationTitle(),
-            QStringLiteral("Your choices cannot be saved for the next start.\r\r") +
-                failure.description(),
-            Desktop::Icon::Warning);
+        m_desktop.showMessage(ApplicationTitle(), StoreProblemMessage(failure.description()),
+                              Desktop::Icon::Warning);
     }
 }

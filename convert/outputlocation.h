@@ -29,6 +29,10 @@ public:
     // Frame2 takes input exactly when Option1 is selected.
     void updateFrame2();
 
+    // The user has been told that the store cannot be written (at start-up); no handler tells
+    // it again.
+    void storeProblemTold() { m_toldStoreUnwritable = true; }
+
 private:
     // These handlers have no error report; a store that cannot be written is told once a run.
     void writeSettingOrTellOnce(const QString& key, const QString& value);

@@ -1,12 +1,45 @@
 #include "ground/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "ground/failure.h"
 
 namespace settings {
 
 namespace {
+
+enum class StoreFile { Missing, Regular, Other };
+
+StoreFile KindOfStoreFile() {
+    struct stat info {};
+    if (::stat(QFile::encodeName(StoreFilePath()).constData(), &info) != 0) {
+        return StoreFile::Missing;
+    }
+    return S_ISREG(info.st_mode) ? StoreFile::Regular : StoreFile::Other;
+}
+
+QString CannotBe(const char* action) {
+    return QStringLiteral("The settings file %1 cannot be %2.")
+        .arg(StoreFilePath(), QLatin1String(action));
+}
+
+// The nearest folder above path that exists.
+QString ExistingFolderAbove(const QString& path) {
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    while (!folder.exists() && !folder.isRoot()) {
+        folder.setFile(folder.absolutePath());
+    }
+    return folder.absoluteFilePath();
+}
+
+bool Writable(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
 
 class Store {
 public:
@@ -21,9 +54,7 @@ public:
             case QSettings::NoError:
                 return;
             case QSettings::AccessError:
-                throw Failure(Failure::PermissionDenied,
-                              QStringLiteral("The settings file %1 cannot be %2.")
-                                  .arg(m_settings.fileName(), QLatin1String(action)));
+                throw Failure(Failure::PermissionDenied, CannotBe(action));
             case QSettings::FormatError:
                 throw Failure(
                     Failure::DeviceError,
@@ -38,6 +69,9 @@ private:
 }  // namespace
 
 QString ReadSetting(const QString& key, const QString& defaultValue) {
+    if (!StoreCanBeRead()) {
+        throw Failure(Failure::PermissionDenied, CannotBe("read"));
+    }
     Store store;
     store.throwIfBroken("read");
     if (!store->contains(key)) {
@@ -55,6 +89,9 @@ QString ReadSetting(const QString& key, bool defaultValue) {
 }
 
 void WriteSetting(const QString& key, const QString& value) {
+    if (KindOfStoreFile() == StoreFile::Other) {
+        throw Failure(Failure::PermissionDenied, CannotBe("written"));
+    }
     Store store;
     store->setValue(key, value);
     store->sync();
@@ -77,8 +114,27 @@ bool ToBoolean(const QString& text) {
 }
 
 QString StoreFilePath() {
-    Store store;
-    return store->fileName();
+    // Where QSettings keeps a user's INI file, worked out without a QSettings, which would read
+    // the file as it is made.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           QLatin1String(kOrganisation) + u'/' + QLatin1String(kApplication) +
+           QStringLiteral(".ini");
+}
+
+bool StoreCanBeRead() {
+    return KindOfStoreFile() != StoreFile::Other;
+}
+
+QString StoreProblem() {
+    switch (KindOfStoreFile()) {
+        case StoreFile::Other:
+            return CannotBe("read or written, because it is not a file");
+        case StoreFile::Regular:
+            return Writable(StoreFilePath()) ? QString() : CannotBe("written");
+        case StoreFile::Missing:
+            return Writable(ExistingFolderAbove(StoreFilePath())) ? QString() : CannotBe("written");
+    }
+    return {};
 }
 
 }  // namespace settings

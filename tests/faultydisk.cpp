@@ -53,10 +53,10 @@ void FaultyDisk::vanish() {
     m_process.waitForFinished();
 }
 
-bool MountSmallTmpfs(const QString& folder, int kilobytes) {
+bool MountSmallTmpfs(const QString& folder, int kilobytes, bool readOnly) {
     const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
-    return ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                                       options.constData()) == 0;
+    return ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                                       readOnly ? MS_RDONLY : 0, options.constData()) == 0;
 }
 
 void Unmount(const QString& folder) {

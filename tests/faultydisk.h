@@ -32,8 +32,9 @@ private:
     bool m_mounted = false;
 };
 
-// Mounts a tmpfs of the given size over folder (root only); false when it cannot.
-bool MountSmallTmpfs(const QString& folder, int kilobytes);
+// Mounts a tmpfs of the given size over folder (root only), read-only when asked; false when it
+// cannot.
+bool MountSmallTmpfs(const QString& folder, int kilobytes, bool readOnly = false);
 void Unmount(const QString& folder);
 
 }  // namespace testsupport

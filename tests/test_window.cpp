@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "convert/progressbar.h"
 #include "ground/apptitle.h"
 #include "joblist/joblistview.h"
+#include "tests/faultydisk.h"
 #include "tests/testsupport.h"
 #include "tests/windowfixture.h"
 
@@ -263,6 +265,49 @@ private slots:
             QVERIFY(reports[0].contains("Form_Load at line 136\r"));
             QVERIFY(!WindowFixture::isStored("Output Folder"));
         }
+    }
+
+    // A settings file that is a FIFO (reading it would block for ever) or a store on a
+    // read-only disk: the window starts, says once that choices cannot be saved, and reports
+    // no error; the choices have their defaults.
+    void unusableSettingsStoreIsToldOnce_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("settings file is a FIFO") << true
+                                                 << "cannot be read or written, because "
+                                                    "it is not a file.";
+        QTest::newRow("read-only disk") << false << "cannot be written.";
+    }
+    void unusableSettingsStoreIsToldOnce() {
+        QFETCH(bool, fifo);
+        QFETCH(QString, problem);
+        const QString file = WindowFixture::settingsFile();
+        const QString folder = QFileInfo(file).path();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(folder));
+        const auto restore = qScopeGuard([&] {
+            testsupport::Unmount(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::remove(file);
+        });
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (!testsupport::MountSmallTmpfs(folder, 64, true)) {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        WindowFixture f;
+        Form1& window = f.start();
+        QVERIFY(window.isVisible());
+        QCOMPARE(f.desktop.reports(), QStringList());
+        QCOMPARE(f.desktop.messages.size(), 1);
+        QCOMPARE(f.desktop.messages[0].text,
+                 "Your choices cannot be saved for the next start.\r\r"
+                 "The settings file " +
+                     file + " " + problem);
+        QVERIFY(window.Option1->isChecked());
+        // Changing a choice tells nothing more.
+        QTest::mouseClick(window.Option2, Qt::LeftButton);
+        QCOMPARE(f.desktop.messages.size(), 1);
     }
 
     void storedChoicesAreRestored() {
