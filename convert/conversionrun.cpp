@@ -73,10 +73,12 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     guard.run(114, [&] { converter = provisioning::ConverterBytes(); });
     // A converter that could not be put in place (or was refused) is never run or removed.
     m_converterProblem = QStringLiteral("the converter could not be prepared");
+    m_converterToRun.clear();
     guard.run(116, [&] {
         m_converterPath = provisioning::ConverterPath();
         try {
             m_converterHold = provisioning::WriteFileIfMissing(converter, m_converterPath);
+            m_converterToRun = provisioning::RunnablePath(m_converterPath, m_converterCopy);
         } catch (const Failure& failure) {
             m_converterProblem += QStringLiteral(": ") + failure.description();
             throw;
@@ -89,7 +91,8 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     int jobCount = 0;
     guard.run(118, [&] { jobCount = m_jobs.count(); });
     report.jobCount = jobCount;
-    JobDispatcher dispatcher(m_converterPath, inflight::JobsAtOnce());
+    JobDispatcher dispatcher(m_converterToRun.isEmpty() ? m_converterPath : m_converterToRun,
+                             inflight::JobsAtOnce());
     dispatcher.setStopCheck([this] { return m_stopRequested; });
     // One file gains nothing from a warm engine, whose copy of the started interpreter costs
     // page copies a fresh process does not pay; it converts in a process of its own.

@@ -142,6 +142,10 @@ private:
     QString m_converterPath;
     // Keeps the converter file from being deleted by another window's run while this one runs.
     provisioning::ConverterHold m_converterHold;
+    // The converter's bytes in memory, when TEMP does not let programs run.
+    provisioning::MemoryCopy m_converterCopy;
+    // Where the converter is run from: its path, or its memory copy's.
+    QString m_converterToRun;
     // Why the converter cannot be run in this run; empty when it can.
     QString m_converterProblem;
     QString m_lastCommandLine;

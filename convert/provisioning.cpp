@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
@@ -232,6 +233,48 @@ ConverterHold WriteFileIfMissing(const QByteArray& bytes, const QString& path) {
     throw Failure(
         Failure::DeviceError,
         QStringLiteral("%1 is kept locked by another program; try again later.").arg(path));
+}
+
+MemoryCopy::~MemoryCopy() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+    }
+}
+
+QString MemoryCopy::copy(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    // Close-on-exec: the kernel has the program by its path before the descriptor closes.
+    const int memory = ::memfd_create("nconvert", MFD_CLOEXEC);
+    if (memory < 0) {
+        return {};
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t now =
+            ::write(memory, bytes.constData() + written, size_t(bytes.size() - written));
+        if (now <= 0) {
+            ::close(memory);
+            return {};
+        }
+        written += now;
+    }
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+    }
+    m_descriptor = memory;
+    // This process's own number, not "self": the path is read by the converter's process.
+    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(memory);
+}
+
+QString RunnablePath(const QString& path, MemoryCopy& memoryCopy) {
+    if (::access(QFile::encodeName(path).constData(), X_OK) == 0) {
+        return path;
+    }
+    return memoryCopy.copy(path);
 }
 
 }  // namespace provisioning

@@ -59,6 +59,11 @@ bool MountSmallTmpfs(const QString& folder, int kilobytes, bool readOnly) {
                                        readOnly ? MS_RDONLY : 0, options.constData()) == 0;
 }
 
+bool MountNoExecTmpfs(const QString& folder) {
+    return ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                                       MS_NOEXEC, "size=64m") == 0;
+}
+
 void Unmount(const QString& folder) {
     ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
 }

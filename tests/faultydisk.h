@@ -35,6 +35,8 @@ private:
 // Mounts a tmpfs of the given size over folder (root only), read-only when asked; false when it
 // cannot.
 bool MountSmallTmpfs(const QString& folder, int kilobytes, bool readOnly = false);
+// Mounts a tmpfs over folder from which no program may run (root only); false when it cannot.
+bool MountNoExecTmpfs(const QString& folder);
 void Unmount(const QString& folder);
 
 }  // namespace testsupport

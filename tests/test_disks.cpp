@@ -256,6 +256,31 @@ private slots:
         QCOMPARE(ReadFile(pdf), QByteArray("earlier PDF"));
     }
 
+    // A TEMP from which no program may run, as hardened systems mount /tmp: the converter is
+    // still put there, run another way, and every file converts without a word.
+    void noexecTemporaryFolderStillConverts_data() {
+        QTest::addColumn<int>("files");
+        QTest::newRow("one file, a process of its own") << 1;
+        QTest::newRow("two files, the engine") << 2;
+    }
+    void noexecTemporaryFolderStillConverts() {
+        QFETCH(int, files);
+        RunFixture f;
+        if (!MountNoExecTmpfs(f.tempFolder.path())) {
+            QSKIP("a disk can be mounted only as root");
+        }
+        const auto unmount = qScopeGuard([&] { Unmount(f.tempFolder.path()); });
+        for (int file = 0; file < files; ++file) {
+            f.addSource(QString("f%1.ps").arg(file));
+        }
+        f.saveNextToSources();
+        f.press();
+        QCOMPARE(f.onlyMessage().text,
+                 files == 1 ? QString("Done.\r\r1 PDF was written next to the originals.")
+                            : QString("Done.\r\r2 PDFs were written next to the originals."));
+        QCOMPARE(ListTree(f.tempFolder.path()), QStringList());
+    }
+
     // On a disk that ignores case, Report.ps and report.ps write one PDF, as do Doc.ps and
     // doc.ps from two folders: they convert one after the other, the later one stays, the
     // replacements are told and the count is true.
