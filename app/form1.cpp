@@ -112,7 +112,9 @@ void Form1::connectHandlers() {
     connect(PushButton10, &QPushButton::clicked, this,
             [this] { m_jobListCommands->PushButton10_Click(); });
     connect(ListView1, &JobListView::filesDropped, this,
-            [this](const QStringList& paths) { m_jobListCommands->OLEDragDrop(paths); });
+            [this](const QStringList& paths, int namesNotText) {
+                m_jobListCommands->OLEDragDrop(paths, namesNotText);
+            });
     connect(PushButton2, &QPushButton::clicked, this,
             [this] { m_conversionRun->PushButton2_Click(); });
     connect(PushButton9, &QPushButton::clicked, this,

@@ -72,7 +72,9 @@ QString DesktopDefault(Desktop& desktop) {
 }
 
 void AddCommandLineItems(Form1& window, const QList<QByteArray>& arguments) {
-    window.jobListCommands().OLEDragDrop(JobListCommands::CommandLinePaths(arguments));
+    int namesNotText = 0;
+    const QStringList paths = JobListCommands::CommandLinePaths(arguments, &namesNotText);
+    window.jobListCommands().OLEDragDrop(paths, namesNotText);
 }
 
 void PrepareApplication() {

@@ -66,7 +66,16 @@ struct FileEntry {
 struct Listing {
     QStringList folders;
     QList<FileEntry> files;
+    // Names that are not valid text, left out: of folders, and of other entries as far as
+    // they can be shown.
+    int foldersNotText = 0;
+    QStringList otherNamesNotText;
 };
+
+// The names left out of the current folder add because they are not valid text. The walk runs
+// on the window's thread, one at a time, and its steps keep the signatures the design gives
+// them, so the count is kept here rather than passed along.
+int namesNotTextLeftOut = 0;
 
 // Classifies one entry with as few queries as its type allows: the folder listing already
 // says what most entries are, and only dot-names and links need a closer look.
@@ -74,6 +83,11 @@ void AddEntry(Listing& listing, const QByteArray& folderPath, const dirent& entr
     const QString name = QFile::decodeName(entry.d_name);
     // A name that is not valid text cannot be shown or handed on, and would name another file.
     if (QFile::encodeName(name) != entry.d_name) {
+        if (entry.d_type == DT_DIR) {
+            ++listing.foldersNotText;
+        } else {
+            listing.otherNamesNotText.append(name);
+        }
         return;
     }
     const bool dotName = entry.d_name[0] == '.';
@@ -138,7 +152,11 @@ Listing ListFolder(const QString& folder) {
 // The files of a folder that match the pattern and can be opened.
 QList<FileEntry> OpenableFiles(const QString& folder, const QString& pattern) {
     QList<FileEntry> matching;
-    for (FileEntry& file : ListFolder(folder).files) {
+    Listing listing = ListFolder(folder);
+    for (const QString& name : std::as_const(listing.otherNamesNotText)) {
+        namesNotTextLeftOut += WildcardMatches(pattern, name) ? 1 : 0;
+    }
+    for (FileEntry& file : listing.files) {
         if (file.canBeOpened && WildcardMatches(pattern, file.name)) {
             matching.append(std::move(file));
         }
@@ -171,7 +189,9 @@ bool ListSubfolders(const QString& folder, int bits, QStringList& found) {
         return true;
     }
     try {
-        for (const QString& name : ListFolder(folder).folders) {
+        const Listing listing = ListFolder(folder);
+        namesNotTextLeftOut += listing.foldersNotText;
+        for (const QString& name : listing.folders) {
             YieldToWindow();
             if (KeepSubfolder(name)) {
                 found.append(folder + name + u'/');
@@ -302,8 +322,9 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& re
     WalkLevel(folders, recurse, reporter, state);
 }
 
-void AddFolderTree(const QString& start, const QString& pattern, JobListModel& jobs,
-                   ErrorReporter& reporter, Guard* guard) {
+int AddFolderTree(const QString& start, const QString& pattern, JobListModel& jobs,
+                  ErrorReporter& reporter, Guard* guard) {
+    namesNotTextLeftOut = 0;
     QStringList folders;
     RunStep(guard, 116, [&] { folders.append(start.endsWith(u'/') ? start : start + u'/'); });
     RunStep(guard, 118, [&] { GetSubDirectories2016(folders, true, reporter); });
@@ -321,6 +342,7 @@ void AddFolderTree(const QString& start, const QString& pattern, JobListModel& j
         }
         jobs.append(rows);
     }
+    return namesNotTextLeftOut;
 }
 
 }  // namespace folderscan

@@ -32,7 +32,9 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& re
 
 // Appends every suitable file of the tree below start to the job list, folder by folder. With
 // a guard each step is numbered and reported under it; without, a failure leaves the call.
-void AddFolderTree(const QString& start, const QString& pattern, JobListModel& jobs,
-                   ErrorReporter& reporter, Guard* guard = nullptr);
+// Returns how many files (of the pattern) and folders were left out because their names are
+// not valid text.
+int AddFolderTree(const QString& start, const QString& pattern, JobListModel& jobs,
+                  ErrorReporter& reporter, Guard* guard = nullptr);
 
 }  // namespace folderscan

@@ -77,8 +77,10 @@ void JobListCommands::PushButton4_Click() {
     guard.run(334, [&] { settings::WriteSetting(QStringLiteral("LastFolder"), folder); });
     std::optional<BusyState::Scope> busy;
     guard.run(114, [&] { busy.emplace(m_busy); });
-    folderscan::AddFolderTree(folder, QStringLiteral("*.") + extension, m_jobs, m_desktop, &guard);
+    const int namesNotText = folderscan::AddFolderTree(folder, QStringLiteral("*.") + extension,
+                                                       m_jobs, m_desktop, &guard);
     guard.run(138, [&] { busy.reset(); });
+    tellNamesNotText(namesNotText);
 }
 
 void JobListCommands::PushButton10_Click() {
@@ -87,7 +89,10 @@ void JobListCommands::PushButton10_Click() {
 }
 
 bool JobListCommands::OLEDragOver(const QMimeData& data) {
-    return !DroppedPaths(data).isEmpty();
+    // Files whose names are not valid text are taken too, so that the drop can say why they
+    // were not added.
+    int namesNotText = 0;
+    return !DroppedPaths(data, &namesNotText).isEmpty() || namesNotText > 0;
 }
 
 namespace {
@@ -98,10 +103,17 @@ bool IsThisMachine(const QString& host) {
 }
 
 // The text of a path given as the system's bytes, or nothing. A name holding NUL, or bytes
-// that are not valid text, would name another file once turned into text and back.
-std::optional<QString> PathFromNative(const QByteArray& native) {
+// that are not valid text, would name another file once turned into text and back; the latter
+// are counted in namesNotText.
+std::optional<QString> PathFromNative(const QByteArray& native, int* namesNotText) {
     const QString path = QFile::decodeName(native);
-    if (native.isEmpty() || native.contains('\0') || QFile::encodeName(path) != native) {
+    if (native.isEmpty() || native.contains('\0')) {
+        return std::nullopt;
+    }
+    if (QFile::encodeName(path) != native) {
+        if (namesNotText) {
+            ++*namesNotText;
+        }
         return std::nullopt;
     }
     return path;
@@ -109,11 +121,12 @@ std::optional<QString> PathFromNative(const QByteArray& native) {
 
 // The path of the local file a dropped address names, or nothing. A file on another host is
 // not local (read as a path it would name some other local file).
-std::optional<QString> LocalFilePath(const QUrl& url) {
+std::optional<QString> LocalFilePath(const QUrl& url, int* namesNotText) {
     if (!url.isLocalFile() || !IsThisMachine(url.host())) {
         return std::nullopt;
     }
-    return PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()),
+                          namesNotText);
 }
 
 // The current folder as the system's bytes; empty when it cannot be told.
@@ -124,20 +137,21 @@ QByteArray CurrentFolder() {
 
 }  // namespace
 
-QStringList JobListCommands::DroppedPaths(const QMimeData& data) {
+QStringList JobListCommands::DroppedPaths(const QMimeData& data, int* namesNotText) {
     QStringList paths;
     if (!data.hasUrls()) {
         return paths;
     }
     for (const QUrl& url : data.urls()) {
-        if (const std::optional<QString> path = LocalFilePath(url)) {
+        if (const std::optional<QString> path = LocalFilePath(url, namesNotText)) {
             paths << *path;
         }
     }
     return paths;
 }
 
-QStringList JobListCommands::CommandLinePaths(const QList<QByteArray>& arguments) {
+QStringList JobListCommands::CommandLinePaths(const QList<QByteArray>& arguments,
+                                              int* namesNotText) {
     QByteArray here = CurrentFolder();
     if (!here.endsWith('/')) {
         here += '/';
@@ -150,14 +164,14 @@ QStringList JobListCommands::CommandLinePaths(const QList<QByteArray>& arguments
         // A relative name is taken from the current folder as the system takes it: ".." after
         // a link leads where the link's target leads, so nothing is shortened here.
         const QByteArray native = argument.startsWith('/') ? argument : here + argument;
-        if (const std::optional<QString> path = PathFromNative(native)) {
+        if (const std::optional<QString> path = PathFromNative(native, namesNotText)) {
             paths << *path;
         }
     }
     return paths;
 }
 
-void JobListCommands::OLEDragDrop(const QStringList& droppedPaths) {
+void JobListCommands::OLEDragDrop(const QStringList& droppedPaths, int namesNotText) {
     for (const QString& path : droppedPaths) {
         const std::optional<int> bits = attributes::Of(path);
         if (!bits || (*bits & attributes::Directory) == 0) {
@@ -165,10 +179,26 @@ void JobListCommands::OLEDragDrop(const QStringList& droppedPaths) {
             continue;
         }
         try {
-            folderscan::AddFolderTree(path, QStringLiteral("*.*"), m_jobs, m_desktop);
+            namesNotText +=
+                folderscan::AddFolderTree(path, QStringLiteral("*.*"), m_jobs, m_desktop);
         } catch (const Failure&) {
             // A folder that vanished or turned unreadable mid-scan adds what was found so far;
             // the rest of the drop goes on.
         }
     }
+    tellNamesNotText(namesNotText);
+}
+
+void JobListCommands::tellNamesNotText(int count) {
+    if (count <= 0) {
+        return;
+    }
+    m_desktop.showMessage(
+        ApplicationTitle(),
+        count == 1 ? QStringLiteral("1 file or folder was not added because its name is not valid "
+                                    "text (UTF-8). Rename it to add it.")
+                   : QStringLiteral("%1 files or folders were not added because their names are "
+                                    "not valid text (UTF-8). Rename them to add them.")
+                         .arg(count),
+        Desktop::Icon::Information);
 }

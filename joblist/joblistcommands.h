@@ -33,13 +33,21 @@ public:
     // Whether dragged data can be dropped: it must name local files or folders.
     static bool OLEDragOver(const QMimeData& data);
     // The dropped paths, in order: files as given, folders with every file of their tree.
-    void OLEDragDrop(const QStringList& droppedPaths);
-    static QStringList DroppedPaths(const QMimeData& data);
+    // namesNotText dropped items were left out already because their names are not valid
+    // text; one message tells how many were left out in all.
+    void OLEDragDrop(const QStringList& droppedPaths, int namesNotText = 0);
+    // The local paths dragged data names; namesNotText, when given, receives how many items
+    // were left out because their names are not valid text.
+    static QStringList DroppedPaths(const QMimeData& data, int* namesNotText = nullptr);
     // The paths that command-line arguments name, as dropped paths: relative ones taken from
-    // the current folder, those that are empty or not valid text left out.
-    static QStringList CommandLinePaths(const QList<QByteArray>& arguments);
+    // the current folder, those that are empty or not valid text left out (counted as above).
+    static QStringList CommandLinePaths(const QList<QByteArray>& arguments,
+                                        int* namesNotText = nullptr);
 
 private:
+    // One message for an add that left files out because their names are not valid text.
+    void tellNamesNotText(int count);
+
     JobListModel& m_jobs;
     BusyState& m_busy;
     Desktop& m_desktop;

@@ -293,11 +293,12 @@ void JobListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void JobListView::dropEvent(QDropEvent* event) {
-    const QStringList paths = JobListCommands::DroppedPaths(*event->mimeData());
-    if (paths.isEmpty()) {
+    int namesNotText = 0;
+    const QStringList paths = JobListCommands::DroppedPaths(*event->mimeData(), &namesNotText);
+    if (paths.isEmpty() && namesNotText == 0) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    emit filesDropped(paths);
+    emit filesDropped(paths, namesNotText);
 }

@@ -57,7 +57,7 @@ public:
     }
 
 signals:
-    void filesDropped(const QStringList& paths);
+    void filesDropped(const QStringList& paths, int namesNotText);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -51,6 +54,10 @@ QMimeData* UriList(const QStringList& paths) {
     data->setUrls(urls);
     return data;
 }
+
+const QString kOneNameNotText = QStringLiteral(
+    "1 file or folder was not added because its name is not valid text (UTF-8). Rename it to "
+    "add it.");
 
 }  // namespace
 
@@ -119,6 +126,48 @@ private slots:
         QVERIFY(f.desktop.messages.isEmpty());
     }
 
+    // Files whose names are not valid text (a Latin-1 name from an old disk) cannot be added;
+    // every way of adding says how many were left out, once per add.
+    void namesNotTextAreToldOncePerAdd() {
+        QTemporaryDir tree;
+        MakeFiles(tree.path(), {"good.ps", "sub/other.ps"});
+        const QByteArray t = QFile::encodeName(tree.path());
+        for (const QByteArray& name :
+             {t + "/caf\xe9.ps", t + "/sub/na\xefve.ps", t + "/sub/r\xe9sum\xe9.txt"}) {
+            const int descriptor = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            QVERIFY(descriptor >= 0);
+            ::close(descriptor);
+        }
+        QVERIFY(::mkdir((t + "/dossier-\xe9t\xe9").constData(), 0755) == 0);
+        WindowFixture f;
+        Form1& window = f.start();
+        // Add Folder for "ps": two files and the folder; the .txt is not asked for.
+        f.desktop.textAnswers << "ps";
+        f.desktop.folderAnswers << tree.path();
+        QTest::mouseClick(window.PushButton4, Qt::LeftButton);
+        QCOMPARE(Rows(window),
+                 QStringList({tree.filePath("good.ps"), tree.filePath("sub/other.ps")}));
+        QCOMPARE(f.desktop.messages.size(), 1);
+        QCOMPARE(f.desktop.messages[0].text,
+                 QString("3 files or folders were not added because their names are not valid "
+                         "text (UTF-8). Rename them to add them."));
+        // A drop of the folder and of one such file by its address: one message for both.
+        auto* dropped = new QMimeData;
+        dropped->setData("text/uri-list", QUrl::fromLocalFile(tree.path()).toEncoded() + "\r\n" +
+                                              QUrl::fromLocalFile(tree.path()).toEncoded() +
+                                              "/caf%E9.ps\r\n");
+        QVERIFY(DragAndDrop(window.ListView1, dropped));
+        QCOMPARE(f.desktop.messages.size(), 2);
+        QVERIFY(f.desktop.messages[1].text.startsWith("5 files or folders were not added"));
+        // A drop of nothing but such a file is taken, to be told.
+        auto* onlyLatin1 = new QMimeData;
+        onlyLatin1->setData("text/uri-list",
+                            QUrl::fromLocalFile(tree.path()).toEncoded() + "/caf%E9.ps\r\n");
+        QVERIFY(DragAndDrop(window.ListView1, onlyLatin1));
+        QCOMPARE(f.desktop.messages.size(), 3);
+        QCOMPARE(f.desktop.messages[2].text, kOneNameNotText);
+    }
+
     void droppedFilesAndFoldersInOrder() {
         QTemporaryDir tree;
         MakeFiles(tree.path(),
@@ -170,7 +219,8 @@ private slots:
         QCOMPARE(Rows(window), QStringList({t + "/report.txt", t + "/A/x.ps", t + "/A/sub/y.txt",
                                             t + "/jump/../b.ps", t + "/./A/x.ps"}));
         QVERIFY(QFileInfo(Rows(window)[3]).isFile());  // real/b.ps, reached through the link
-        QVERIFY(f.desktop.messages.isEmpty());
+        QCOMPARE(f.desktop.messages.size(), 1);
+        QCOMPARE(f.desktop.messages[0].text, kOneNameNotText);
 
         WindowFixture none;
         AddCommandLineItems(none.start(), {});
@@ -196,6 +246,9 @@ private slots:
         QVERIFY(DragAndDrop(window.ListView1, mixed));
         const QString good = tree.filePath("good.ps");
         QCOMPARE(Rows(window), QStringList({good, good, good}));
+        // The name that is not valid text is told; the others name no local file at all.
+        QCOMPARE(f.desktop.messages.size(), 1);
+        QCOMPARE(f.desktop.messages[0].text, kOneNameNotText);
 
         auto* onlyNul = new QMimeData;
         onlyNul->setData("text/uri-list", t + "/a%00b.ps\r\n");

@@ -287,7 +287,9 @@ private slots:
         }
         qputenv("TEMP", QFile::encodeName(b.tempFolder.path()));
         qunsetenv("XDG_RUNTIME_DIR");
-        if (kind == "unset") {
+        // A folder that lets no program run still takes the converter, which then runs from
+        // a copy in memory.
+        if (kind == "unset" || kind == "noexec") {
             QCOMPARE(b.finalMessage().text,
                      QString("Done.\r\r1 PDF was written next to the originals."));
             QCOMPARE(ListTree(runtime.path()), QStringList());
@@ -295,10 +297,8 @@ private slots:
         }
         QVERIFY(b.finalMessage().text.startsWith("Done.\r\r1 of 1 files could not be converted."));
         QVERIFY(!QFile::exists(b.sources.filePath("a.pdf.owned")));
-        if (kind != "noexec") {
-            QCOMPARE(b.desktop.reports().size(), 1);
-            QVERIFY(b.desktop.reports()[0].contains("PushButton2_Click at line 116\r"));
-        }
+        QCOMPARE(b.desktop.reports().size(), 1);
+        QVERIFY(b.desktop.reports()[0].contains("PushButton2_Click at line 116\r"));
         if (kind == "planted") {
             QVERIFY(b.desktop.reports()[0].contains(plantedPath));
             QVERIFY(b.finalMessage().details.contains("the converter could not be prepared"));
