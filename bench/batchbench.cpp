@@ -1,11 +1,14 @@
 #include "bench/batchbench.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 
 #include "convert/inflightjobs.h"
@@ -233,6 +236,39 @@ int RunMemoryChild(const QString& folder, int jobs) {
     hold.DeleteIfUnused();
     RemovePdfs(folder);
     return 0;
+}
+
+namespace {
+
+long ResidentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void RepeatedRuns(int runs, int files) {
+    QTemporaryDir folder;
+    MakeBatch(folder.path(), files);
+    const QStringList inputs = PostScriptFilesIn(folder.path());
+    BenchWindow bench(inputs);
+    for (int run = 1; run <= runs; ++run) {
+        QTest::mouseClick(bench.window.PushButton2, Qt::LeftButton);
+        RemovePdfs(folder.path());
+        ::malloc_trim(0);
+        const struct mallinfo2 heap = ::mallinfo2();
+        std::printf("run %d: heap in use %zu kB, resident %ld kB\n", run, heap.uordblks / 1024,
+                    ResidentKilobytes());
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace bench

@@ -20,4 +20,8 @@ int OneProcessorChild(const QString& folder);
 // jobs is 0, else through the run's dispatcher with that many jobs at once.
 int RunMemoryChild(const QString& folder, int jobs);
 
+// Runs one window over files small files, runs times, and prints after each run the heap in
+// use and the resident size, in kB.
+void RepeatedRuns(int runs, int files);
+
 }  // namespace bench

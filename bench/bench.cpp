@@ -347,6 +347,14 @@ int main(int argc, char** argv) {
         std::printf("runner %.2f ms, plain %.2f ms per start\n", runner / n, plain / n);
         return 0;
     }
+    if (argc == 4 && qstrcmp(argv[1], "--profile-repeated-runs") == 0) {
+        // Whether a window's memory grows run after run: the heap in use (what a leak would
+        // raise) and the resident size after each of N runs over F small files.
+        const Sandbox sandbox;
+        QApplication application(argc, argv);
+        RepeatedRuns(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt());
+        return 0;
+    }
     if (argc >= 2 && qstrcmp(argv[1], "--profile-batch") == 0) {
         // For a profiler, or a quick look: the conversion-run rows alone, repeated as asked.
         const Sandbox sandbox;

@@ -1,6 +1,9 @@
 #include "convert/runreport.h"
 
+#include <QHash>
+#include <QLocale>
 #include <QSet>
+#include <algorithm>
 
 #include "ground/desktop.h"
 #include "shell/pathhelpers.h"
@@ -26,6 +29,31 @@ QString FailureParagraph(const RunReport::FailedJob& failure) {
         paragraph += kIndent + QStringLiteral("nconvert: ") + failure.reason;
     }
     return paragraph;
+}
+
+// Past this many failures the list is long enough to need a summary before it.
+constexpr int kFailuresBeforeSummary = 10;
+
+// "N files: reason", one line for each reason in plain words, the commonest first.
+QString FailureSummary(const QList<RunReport::FailedJob>& failures) {
+    QHash<QString, int> counts;
+    QStringList order;
+    for (const RunReport::FailedJob& failure : failures) {
+        if (counts[failure.plain]++ == 0) {
+            order << failure.plain;
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&counts](const QString& a, const QString& b) {
+        return counts.value(a) > counts.value(b);
+    });
+    const QLocale numbers(QLocale::English);
+    QString summary = QStringLiteral("Not converted, by reason:");
+    for (const QString& reason : std::as_const(order)) {
+        const int count = counts.value(reason);
+        summary += kIndent + numbers.toString(count) +
+                   (count == 1 ? QStringLiteral(" file: ") : QStringLiteral(" files: ")) + reason;
+    }
+    return summary;
 }
 
 }  // namespace
@@ -111,6 +139,9 @@ QString RunReport::message() const {
 
 QString RunReport::details() const {
     QStringList paragraphs;
+    if (failures.size() > kFailuresBeforeSummary) {
+        paragraphs << FailureSummary(failures);
+    }
     for (const FailedJob& failure : failures) {
         paragraphs << FailureParagraph(failure);
     }

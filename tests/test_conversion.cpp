@@ -312,6 +312,28 @@ private slots:
                          "file could reach them. Convert only files you trust here."));
     }
 
+    // Many failures: Details begins with how many files failed for each reason, the
+    // commonest first, and then lists each file.
+    void manyFailuresAreSummedUpByReason() {
+        RunFixture f;
+        for (int file = 0; file < 12; ++file) {
+            f.addSource(QString("bad%1.ps").arg(file), "%!PS\n/a { (unclosed\n");
+        }
+        for (int file = 0; file < 3; ++file) {
+            f.addSource(QString("empty%1.ps").arg(file), "");
+        }
+        f.addSource("good.ps");
+        f.saveNextToSources();
+        f.press();
+        const QString details = f.onlyMessage().details;
+        QVERIFY2(details.startsWith("Not converted, by reason:\n"
+                                    "    12 files: not PostScript, or damaged (syntax error)\n"
+                                    "    3 files: the file is empty\n\n"
+                                    "Not converted: " +
+                                    f.sources.filePath("bad0.ps")),
+                 qPrintable(details.left(300)));
+    }
+
     void detailsGiveReasonsInPlainWords() {
         RunFixture f;
         const QByteArray unclosed = "%!PS\n/a { (unclosed\n";
