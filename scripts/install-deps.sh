@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-wayland  # the window in a Wayland session without X
     libgs-dev ghostscript
     libseccomp-dev  # the system call filter around each conversion
     poppler-utils xvfb xauth imagemagick xdotool openbox

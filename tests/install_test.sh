@@ -41,7 +41,7 @@ echo "== Debian package"
 package=$(ls "$work"/packages/brindlewick_*.deb)
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
-for library in libgs10 libqt6widgets6 libqt6core6; do
+for library in libgs10 libqt6widgets6 libqt6core6 qt6-wayland; do
     [[ "$depends" == *"$library"* ]] || fail "package does not depend on $library"
 done
 root="$work/root"
