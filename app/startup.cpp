@@ -36,11 +36,8 @@ void MaybeOpenWebPage(Desktop& desktop) {
     if (desktop.drawPercent() != kWebPageDraw) {
         return;
     }
-    if (!desktop.openUrl(QUrl(QStringLiteral(BRINDLEWICK_WEB_PAGE)))) {
-        throw Failure(
-            Failure::FileNotFound,
-            QStringLiteral("The web page %1 could not be opened.").arg(BRINDLEWICK_WEB_PAGE));
-    }
+    // Started and not looked at again: a machine without a browser shows nothing at all.
+    desktop.openUrl(QUrl(QStringLiteral(BRINDLEWICK_WEB_PAGE)));
 }
 
 }  // namespace

@@ -347,8 +347,9 @@ private slots:
         failing.desktop.draw = 7;
         failing.desktop.openUrlSucceeds = false;
         failing.start();
-        QCOMPARE(failing.desktop.reports().size(), 1);
-        QVERIFY(failing.desktop.reports()[0].contains(" at line 106\r"));
+        // Its outcome is not looked at: no browser, no message.
+        QCOMPARE(failing.desktop.openedUrls.size(), 1);
+        QVERIFY(failing.desktop.messages.isEmpty());
     }
 
     void handCursorFile() {
