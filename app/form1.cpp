@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 
+#include "app/accessibility.h"
 #include "app/appearance.h"
 #include "app/desktopsession.h"
 #include "app/layout.h"
@@ -50,6 +51,7 @@ Form1::Form1(Desktop* desktop, QWidget* parent)
     ApplyDesignAppearance(*this);
     connectHandlers();
     connectRunToDesktop();
+    MakeAccessible(*this);
 }
 
 Form1::~Form1() = default;
@@ -115,8 +117,14 @@ void Form1::connectHandlers() {
             [this](const QStringList& paths, int namesNotText) {
                 m_jobListCommands->OLEDragDrop(paths, namesNotText);
             });
-    connect(PushButton2, &QPushButton::clicked, this,
-            [this] { m_conversionRun->PushButton2_Click(); });
+    // During a run the button reads "Stop Converting" and asks what Escape asks.
+    connect(PushButton2, &QPushButton::clicked, this, [this] {
+        if (!m_conversionRun->jobsRunning()) {
+            m_conversionRun->PushButton2_Click();
+        } else if (!m_conversionRun->stopRequested()) {
+            askToStopRun();
+        }
+    });
     connect(PushButton9, &QPushButton::clicked, this,
             [this] { ListView1->PushButton9_Click(m_desktop); });
     connect(PushButton7, &QPushButton::clicked, this,
@@ -145,6 +153,7 @@ void Form1::connectRunToDesktop() {
         }
     });
     connect(m_conversionRun.get(), &ConversionRun::runStarted, this, [this] {
+        PushButton2->setText(QStringLiteral("Stop Converting"));
         m_stopShortcut->setEnabled(true);
         m_session->preventSuspend(QStringLiteral("Converting PostScript files to PDF"));
         m_session->showProgress(0.0);
@@ -157,6 +166,7 @@ void Form1::connectRunToDesktop() {
 }
 
 void Form1::runEnded(const RunReport& report) {
+    PushButton2->setText(QStringLiteral("Start Converting To PDF"));
     m_stopShortcut->setEnabled(false);
     // A user who has turned to another window learns that the run is over without looking.
     if (!isActiveWindow() && !m_endAfterRun) {

@@ -31,6 +31,23 @@ QPixmap IconPixmap(QMessageBox::Icon icon, const QWidget& dialog) {
     return {};
 }
 
+// What the icon says, for a screen reader.
+QString IconName(QMessageBox::Icon icon) {
+    switch (icon) {
+        case QMessageBox::Warning:
+            return QStringLiteral("Warning");
+        case QMessageBox::Information:
+            return QStringLiteral("Information");
+        case QMessageBox::Critical:
+            return QStringLiteral("Error");
+        case QMessageBox::Question:
+            return QStringLiteral("Question");
+        case QMessageBox::NoIcon:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
 MessageDialog::MessageDialog(QWidget* owner, const QString& title, const QString& text,
@@ -43,6 +60,7 @@ MessageDialog::MessageDialog(QWidget* owner, const QString& title, const QString
     auto* iconLabel = new QLabel(this);
     iconLabel->setPixmap(IconPixmap(icon, *this));
     iconLabel->setAlignment(Qt::AlignTop);
+    iconLabel->setAccessibleName(IconName(icon));
     layout->addWidget(iconLabel, 0, 0);
 
     auto* textLabel = new QLabel(text, this);
@@ -58,6 +76,7 @@ MessageDialog::MessageDialog(QWidget* owner, const QString& title, const QString
     if (!details.isEmpty()) {
         m_details = new QPlainTextEdit(details, this);
         m_details->setObjectName(QStringLiteral("details"));
+        m_details->setAccessibleName(QStringLiteral("Details"));
         m_details->setReadOnly(true);
         m_details->setLineWrapMode(QPlainTextEdit::NoWrap);
         m_details->hide();

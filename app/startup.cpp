@@ -134,4 +134,7 @@ void RunStartup(Form1& window) {
     } else {
         guard.run(146, [&] { window.Frame2->setEnabled(false); });
     }
+    // The keyboard starts where the tab order does, in the job list; left to Qt, it would
+    // land on a save option, which one press of Space would change.
+    window.ListView1->setFocus();
 }

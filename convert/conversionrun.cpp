@@ -150,16 +150,22 @@ void ConversionRun::stopJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs) {
 
 void ConversionRun::startNextJob(Guard& guard, JobsUnderWay& jobs) {
     jobs.shownPosition = jobs.next;
-    jobs.waiting = startJob(guard, jobs.next++);
+    jobs.waiting = startJob(guard, jobs.next++, jobs.ended());
     jobs.counter.jobStarted(jobs.waiting->caption, jobs.waiting->startValue);
     jobs.poll.setRemainingTime(waitcounter::kPollMilliseconds);
 }
 
-ConversionRun::Job ConversionRun::startJob(Guard& guard, int position) {
+double ConversionRun::barValue(int endedJobs) const {
+    return double(endedJobs + 1) / m_jobs.count() * 100.0;
+}
+
+ConversionRun::Job ConversionRun::startJob(Guard& guard, int position, int endedJobs) {
     Job job;
     job.position = position;
     guard.run(120, [&] { job.input = m_jobs.textOfRow(position); });
-    guard.run(122, [&] { m_bar.setValue(double(position) / m_jobs.count() * 100.0); });
+    // With one file at a time the files ended and the current one are its position, as the
+    // design has it; with several, the bar moves as files end.
+    guard.run(122, [&] { m_bar.setValue(barValue(endedJobs)); });
     guard.run(
         124, [&] { m_bar.setText(QStringLiteral("Processing: ") + paths::FileNameOf(job.input)); });
     guard.run(126, [&] { YieldToWindow(); });
@@ -210,7 +216,8 @@ void ConversionRun::handOverWaitingJob(Guard& guard, JobDispatcher& dispatcher,
 }
 
 void ConversionRun::collectFinishedJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs) {
-    for (const JobDispatcher::Finished& finished : dispatcher.takeFinished()) {
+    const QList<JobDispatcher::Finished> ended = dispatcher.takeFinished();
+    for (const JobDispatcher::Finished& finished : ended) {
         jobEnded(finished.position, judge(jobs.inFlight.take(finished.position), finished.result),
                  jobs);
     }
@@ -218,6 +225,9 @@ void ConversionRun::collectFinishedJobs(JobDispatcher& dispatcher, JobsUnderWay&
         jobs.counter.jobsEnded(m_bar);
     } else {
         showJobStillConverting(jobs);
+        if (!ended.isEmpty() && jobs.ended() < jobs.count && m_jobs.count() > 0) {
+            m_bar.setValue(std::min(barValue(jobs.ended()), 100.0));
+        }
     }
 }
 

@@ -22,9 +22,10 @@ class ProgressDisplay;
 
 // "Start Converting To PDF": converts every row of the job list, while the window stays
 // responsive. Jobs start in list order, each as a place for it frees up (as many jobs convert
-// at once as the converter's batch engine takes); the bar shows the share of jobs started and
-// the file started last, and the final message tells the jobs in list order. Two jobs that
-// write one PDF convert one after the other, in list order.
+// at once as the converter's batch engine takes); the bar shows the share of jobs ended, the
+// one converting counted (so 100 only while the last one runs), and names a file converting, and
+// the final message tells the jobs in list order. Two jobs that write one PDF convert one after the
+// other, in list order.
 //
 // Around the jobs the run tells the rest of the program how it goes (runStarted, runProgress,
 // runEnded), and it takes a request to stop: no further job starts, the jobs under way are
@@ -100,12 +101,15 @@ private:
         QDeadlineTimer poll;
 
         bool allStarted() const { return next > count; }
+        int ended() const { return int(outcomes.size() + stopped.size()); }
     };
     void convertAll(Guard& guard, RunReport& report);
     void convertJobs(Guard& guard, JobDispatcher& dispatcher, int jobCount, RunReport& report);
     // The steps of a job up to its command line, done as it starts; the job then waits.
     void startNextJob(Guard& guard, JobsUnderWay& jobs);
-    Job startJob(Guard& guard, int position);
+    Job startJob(Guard& guard, int position, int endedJobs);
+    // The bar's share: the files ended and the one converting now, of all the list's rows.
+    double barValue(int endedJobs) const;
     QString refusal(const Job& job) const;
     // Whether the waiting job can be handed over now (or be refused without the converter).
     bool mayHandOver(const JobDispatcher& dispatcher, const JobsUnderWay& jobs) const;

@@ -18,6 +18,30 @@ void CaptionProgressBar::setValue(double value) {
     QProgressBar::setValue(std::clamp(int(std::lround(value)), minimum(), maximum()));
 }
 
+QString CaptionProgressBar::fittedText() const {
+    const QString caption = text();
+    const QFontMetrics metrics = fontMetrics();
+    const int room = width() - 8;
+    if (metrics.horizontalAdvance(caption) <= room) {
+        return caption;
+    }
+    const QString prefix = QStringLiteral("Processing: ");
+    const QString wait = QStringLiteral(", Please wait.. ");
+    const qsizetype nameStart = caption.startsWith(prefix) ? prefix.size() : 0;
+    qsizetype nameEnd = caption.lastIndexOf(wait);
+    if (nameEnd < nameStart) {
+        nameEnd = caption.size();
+    }
+    const QString before = caption.left(nameStart);
+    const QString after = caption.mid(nameEnd);
+    const int nameRoom =
+        room - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+    return before +
+           metrics.elidedText(caption.mid(nameStart, nameEnd - nameStart), Qt::ElideMiddle,
+                              qMax(nameRoom, 0)) +
+           after;
+}
+
 void CaptionProgressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -39,7 +63,7 @@ void CaptionProgressBar::paintEvent(QPaintEvent*) {
     }
 
     // The text reads in the highlight's own text colour where the chunk lies under it.
-    const QString caption = text();
+    const QString caption = fittedText();
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(rect(), Qt::AlignCenter, caption);
     if (share > 0) {

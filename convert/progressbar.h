@@ -12,10 +12,16 @@ public:
     explicit CaptionProgressBar(QWidget* parent = nullptr);
 
     QString text() const override { return format(); }
+    // The text is also the bar's accessible name, so that a screen reader says which file is
+    // being converted.
     void setText(const QString& text) override {
         setFormat(text);
+        setAccessibleName(text);
         emit textChanged(text);
     }
+    // The text as it fits the bar's width: a long file name is shortened in its middle, so that
+    // "Processing: " before it and ", Please wait.. N" after it stay whole.
+    QString fittedText() const;
     // Keeps the real value the run computed; the bar shows it rounded and held within 0..100.
     double value() const override { return m_value; }
     void setValue(double value) override;

@@ -85,7 +85,9 @@ private slots:
         QVERIFY(!f.window->conversionRun().converting());
     }
 
+    // One file at a time, as the design has it: the bar is the share of files started.
     void barShowsTheShareOfJobsStarted() {
+        const ScopedVariable oneAtATime("BRINDLEWICK_JOBS", "1");
         RunFixture f;
         for (const char* name : {"a.ps", "b.ps", "c.ps", "d.ps"}) {
             f.addSource(name);

@@ -37,7 +37,7 @@ QByteArray LongDocument() {
 QByteArray SlowPages(int pages) {
     QByteArray text = "%!PS\n";
     for (int page = 0; page < pages; ++page) {
-        text += "0 1 400000 { pop } for 72 72 moveto 100 100 lineto stroke showpage\n";
+        text += "0 1 4000000 { pop } for 72 72 moveto 100 100 lineto stroke showpage\n";
     }
     return text;
 }
@@ -243,9 +243,12 @@ private slots:
         const QString pdf = files.filePath("growing.pdf");
         WriteFile(input, SlowPages(8));
         WriteFile(pdf, "earlier PDF");
-        // A writer of its own, as a download is, adding a page every 0.15 s.
+        // A writer of its own, as a download is, adding three pages 0.15 s apart while the
+        // eight there take a second or more.
         QProcess writer;
-        writer.start("/bin/sh", {"-c", "while sleep 0.15; do printf '%s' \"$1\" >> \"$2\"; done",
+        writer.start("/bin/sh", {"-c",
+                                 "for page in 1 2 3; do sleep 0.15; printf '%s' \"$1\" >> \"$2\"; "
+                                 "done",
                                  "writer", QString::fromLatin1(SlowPages(1).mid(5)), input});
         QVERIFY(writer.waitForStarted());
         const JobResult result = ResultsOf({{pdf, input}}, engine).first();

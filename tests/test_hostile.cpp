@@ -214,6 +214,8 @@ private slots:
     }
 
     void treeAddedWhileConverting() {
+        // One file at a time, so that the bar's share is the design's: rows started of rows.
+        const ScopedVariable oneAtATime("BRINDLEWICK_JOBS", "1");
         Batch b;
         b.add("first.ps", PostScriptPages(1));
         b.add("second.ps", PostScriptPages(1));
