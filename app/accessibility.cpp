@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "app/form1.h"
 #include "app/messagedialog.h"
@@ -42,9 +43,27 @@ QAccessibleInterface* MessageDialogAsAlert(const QString& className, QObject* ob
     return nullptr;
 }
 
+// Alt and a letter presses a button, named in its tool tip; the captions stay the design's.
+void AddShortcut(Form1& window, QPushButton* button, Qt::Key letter) {
+    const QKeySequence keys(Qt::ALT | letter);
+    auto* shortcut = new QShortcut(keys, &window);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible()) {
+            button->animateClick();
+        }
+    });
+    button->setToolTip(QStringLiteral("Shortcut: ") + keys.toString(QKeySequence::NativeText));
+}
+
 }  // namespace
 
 void MakeAccessible(Form1& window) {
+    AddShortcut(window, window.PushButton1, Qt::Key_A);
+    AddShortcut(window, window.PushButton4, Qt::Key_F);
+    AddShortcut(window, window.PushButton9, Qt::Key_C);
+    AddShortcut(window, window.PushButton10, Qt::Key_L);
+    AddShortcut(window, window.PushButton2, Qt::Key_S);
+    AddShortcut(window, window.PushButton7, Qt::Key_B);
     window.Text1->setAccessibleName(QStringLiteral("Output folder"));
     window.PushButton7->setAccessibleName(QStringLiteral("Browse for the output folder"));
     window.ListView1->setAccessibleName(QStringLiteral("Files to convert"));

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,6 +49,20 @@ QString IconName(QMessageBox::Icon icon) {
     return {};
 }
 
+// The text wraps (a long folder breaks after its slashes) at half the screen's width, so that
+// the box and its buttons stay on the screen whatever the scale; a short text keeps its width.
+void WrapWithinScreen(QLabel& label, const QWidget* owner) {
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() / 2 : 640;
+    int longestLine = 0;
+    for (const QString& line : label.text().split(u'\n')) {
+        longestLine = qMax(longestLine, label.fontMetrics().horizontalAdvance(line));
+    }
+    label.setWordWrap(true);
+    label.setMinimumWidth(qMin(longestLine + 1, widest));
+    label.setMaximumWidth(widest);
+}
+
 }  // namespace
 
 MessageDialog::MessageDialog(QWidget* owner, const QString& title, const QString& text,
@@ -67,6 +82,7 @@ MessageDialog::MessageDialog(QWidget* owner, const QString& title, const QString
     textLabel->setObjectName(QStringLiteral("text"));
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    WrapWithinScreen(*textLabel, owner);
     layout->addWidget(textLabel, 0, 1);
     layout->setColumnStretch(1, 1);
 

@@ -128,6 +128,23 @@ private slots:
         QTRY_COMPARE(f.desktop.fileDialogs.size(), 2);
     }
 
+    // Every button has an Alt shortcut, named in its tool tip.
+    void altShortcutsPressTheButtons() {
+        WindowFixture f;
+        Form1& window = f.start();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.PushButton1->toolTip(), QString("Shortcut: Alt+A"));
+        QTest::keyClick(&window, Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(f.desktop.fileDialogs.size(), 1);
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(f.desktop.folderDialogs.size(), 1);
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            QVERIFY2(button->toolTip().startsWith("Shortcut: Alt+"), qPrintable(button->text()));
+        }
+    }
+
     // During a run Start reads "Stop Converting" and asks what Escape asks; afterwards it reads
     // as before.
     void startButtonStopsARun() {

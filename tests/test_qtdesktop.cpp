@@ -99,6 +99,28 @@ private slots:
                                                "Open Folder"));
     }
 
+    // A final message naming a very long folder wraps, and the box with its buttons stays
+    // within the screen.
+    void longMessageStaysOnTheScreen() {
+        QtDesktop desktop;
+        const QString folder =
+            "/home/alex/" + QString("very-long-folder-name/").repeated(8) + "out";
+        QRect box, screen;
+        int textLines = 0;
+        WhenShown<MessageDialog>([&](MessageDialog* dialog) {
+            box = dialog->frameGeometry();
+            screen = dialog->screen()->availableGeometry();
+            auto* text = dialog->findChild<QLabel*>("text");
+            textLines = text->height() / text->fontMetrics().lineSpacing();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        desktop.showMessageWithAction("Brindlewick",
+                                      "Done.\r\r3 PDFs were written to " + folder + ".",
+                                      Desktop::Icon::None, "details", "Open Folder");
+        QVERIFY2(box.width() <= screen.width(), qPrintable(QString::number(box.width())));
+        QVERIFY(textLines > 3);
+    }
+
     void yesNoQuestion() {
         QtDesktop desktop;
         WhenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
