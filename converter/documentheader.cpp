@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <sstream>
 #include <string>
 
 #include "fileread.h"
@@ -55,6 +57,19 @@ int PageCountOf(const std::string& line) {
     return digits > 0 && ends ? int(count) : -1;
 }
 
+// "%%DocumentMedia: Plain 612 792 0 () ()": the first medium's width and height, when both
+// are whole sizes a page can have.
+void ReadMedium(const std::string& line, DocumentHeader& header) {
+    std::istringstream words(line.substr(std::strlen("%%DocumentMedia:")));
+    std::string name;
+    double width = 0, height = 0;
+    if (words >> name >> width >> height && width >= 1 && height >= 1 && width < 100000 &&
+        height < 100000) {
+        header.mediaWidth = int(width + 0.5);
+        header.mediaHeight = int(height + 0.5);
+    }
+}
+
 DocumentHeader ParseHeader(const std::string& text) {
     DocumentHeader header;
     size_t at = 0;
@@ -63,14 +78,20 @@ DocumentHeader ParseHeader(const std::string& text) {
         return header;
     }
     header.encapsulated = firstLine.find(" EPSF-") != std::string::npos;
+    bool pagesSeen = false;
     while (at < text.size()) {
         const std::string line = NextLine(text, at);
         if (!IsHeaderComment(line) || StartsWith(line, "%%EndComments")) {
             break;
         }
-        if (StartsWith(line, "%%Pages:")) {
+        if (StartsWith(line, "%%Pages:") && !pagesSeen) {
+            pagesSeen = true;
             header.statedPages = PageCountOf(line);
-            break;
+        } else if (StartsWith(line, "%%DocumentMedia:") && header.mediaWidth == 0) {
+            ReadMedium(line, header);
+        } else if (StartsWith(line, "%%DocumentPaperSizes:") && header.paperName.empty()) {
+            std::istringstream words(line.substr(std::strlen("%%DocumentPaperSizes:")));
+            words >> header.paperName;
         }
     }
     return header;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace nconvert {
 
 // What the comments at the top of a PostScript file say about the document.
@@ -9,6 +11,12 @@ struct DocumentHeader {
     // The page count of the header's first "%%Pages: N" in a file that follows the comment
     // conventions ("%!PS-Adobe-"); -1 when it states none or defers it with "(atend)".
     int statedPages = -1;
+    // The paper the header names for the document: the first medium of "%%DocumentMedia:"
+    // (name, width and height in points), else the first name of "%%DocumentPaperSizes:".
+    // 0 and empty when it names none.
+    int mediaWidth = 0;
+    int mediaHeight = 0;
+    std::string paperName;
 };
 
 // Reads the header comments of the file open at descriptor, without moving its offset.

@@ -213,8 +213,9 @@ std::unique_ptr<Session> StartForConversion(long memoryMegabytes,
     Start({"nconvert", FileChecksArgument(), "-dNOPAUSE",
            // A device that opens no file; the PDF writer takes its place (pdfdevice.h).
            "-sDEVICE=bbox", "-dNOOUTERSAVE",
-           // A page the document gives no size is A4 on every machine, whatever paper the
-           // system is set up for; an EPS figure's page is its bounding box.
+           // The start-up device's paper; each conversion gives the PDF writer the page a
+           // document that sets none gets (papersize.h). An EPS figure's page is its bounding
+           // box.
            "-sPAPERSIZE=a4", "-dEPSCrop",
            // Every font goes into the PDF, so that it prints the same everywhere; only the
            // characters used, to keep the file small. The standard fonts are otherwise left out.
@@ -292,7 +293,9 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
             End(*session, 0);
             return {refusal, false, false, -1, {}};
         }
-        RunAndEnd(*session, PdfDeviceProgram(EscapeOutputName(outputFile), settings.encapsulated),
+        RunAndEnd(*session,
+                  PdfDeviceProgram(EscapeOutputName(outputFile), settings.encapsulated,
+                                   settings.pageSize),
                   inputFile);
     }
     InterpreterRun run;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "papersize.h"
 #include "reasons.h"
 
 namespace nconvert {
@@ -26,6 +27,8 @@ struct InterpreterSettings {
     long memoryMegabytes = 0;
     // The input is an EPS figure.
     bool encapsulated = false;
+    // The page a document that sets no size gets.
+    PageSize pageSize;
     // Run once the interpreter is ready and before anything of the document or its device
     // runs; a reason it returns fails the conversion before it starts.
     std::function<Reason()> beforeDocument;

@@ -42,7 +42,8 @@ InterpreterOutcome ConvertHere(const InterpreterJob& job) {
     const ConfinementPlan confinement{job.inputDescriptor, job.partialDescriptor, job.privateTemp};
     const InterpreterRun run =
         RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output,
-                       {job.limits.memoryMegabytes, job.header.encapsulated, [&confinement] {
+                       {job.limits.memoryMegabytes, job.header.encapsulated,
+                        DefaultPageSize(job.header), [&confinement] {
                             Reason reason = ConfineConversion(confinement);
                             // The interpreter writes the PDF by its name; the document needs no
                             // descriptor of it.

@@ -37,18 +37,7 @@ namespace {
 const char kDeviceProgram[] = R"PS(
 grestoreall
 /pdfwrite finddevice
-systemdict /PAPERSIZE .knownget not {
-  systemdict /DEFAULTPAPERSIZE .knownget {
-    1 index getdeviceprops .dicttomark /PageSize get
-    dup 0 get 0.5 add cvi 612 eq 1 index 1 get 0.5 add cvi 792 eq and
-    exch dup 0 get 0.5 add cvi 595 eq exch 1 get 0.5 add cvi 842 eq and or
-    not { pop null } if
-  } { null } ifelse
-} if
-dup null ne {
-  statusdict /.pagetypeprocs get exch get dup 0 get exch 1 get 2 array astore
-  mark /PageSize 3 -1 roll 4 -1 roll putdeviceprops
-} { pop } ifelse
+@PAGESIZE@ mark /PageSize 3 -1 roll 4 -1 roll putdeviceprops
 dup getdeviceprops
 counttomark 2 idiv { systemdict 2 index known { pop dup load counttomark 2 roll } { pop pop } ifelse } repeat
 /OutputFile @OUTPUT@ /AutoRotatePages @ROTATION@
@@ -83,7 +72,8 @@ void Replace(std::string& text, const std::string& placeholder, const std::strin
 
 }  // namespace
 
-std::string PdfDeviceProgram(const std::string& outputFile, bool encapsulated) {
+std::string PdfDeviceProgram(const std::string& outputFile, bool encapsulated,
+                             const PageSize& pageSize) {
     // A page whose text runs sideways (a landscape document drawn turned on portrait paper) is
     // shown turned, so that it reads upright. Not an EPS figure: there a long vertical axis
     // label would turn the whole figure on its side.
@@ -91,6 +81,8 @@ std::string PdfDeviceProgram(const std::string& outputFile, bool encapsulated) {
     std::string program = kDeviceProgram;
     Replace(program, "@OUTPUT@", HexString(outputFile));
     Replace(program, "@ROTATION@", rotation);
+    Replace(program, "@PAGESIZE@",
+            "[" + std::to_string(pageSize.width) + " " + std::to_string(pageSize.height) + "]");
     return program;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "papersize.h"
+
 namespace nconvert {
 
 // The interpreter is started with a device that writes no file (the bounding-box device), so
@@ -17,6 +19,8 @@ extern const char kStartupCompletionProgram[];
 // Run in each copy before the document: makes the PDF writer, writing to outputFile (a plain
 // name), the device of every graphics state the document can return to. An EPS figure keeps
 // its pages as drawn; other documents get pages whose text runs sideways turned upright.
-std::string PdfDeviceProgram(const std::string& outputFile, bool encapsulated);
+// A document that sets no page size gets pageSize.
+std::string PdfDeviceProgram(const std::string& outputFile, bool encapsulated,
+                             const PageSize& pageSize);
 
 }  // namespace nconvert

@@ -377,14 +377,41 @@ private slots:
         QCOMPARE(PdfPageCount(dir.filePath("out.pdf")), pages);
     }
 
-    // The machine's own paper setting does not change the PDF.
-    void pageWithoutASizeIsA4() {
+    // A page that sets no size of its own: the size its header names, else the user's paper
+    // (PAPERSIZE, else the paper file), else A4. Sizes in tenths of an inch.
+    void pageWithoutASize_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("papersize");
+        QTest::addColumn<QByteArray>("paperFile");
+        QTest::addColumn<QSize>("size");
+        const QSize a4(83, 117), letter(85, 110);
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << a4;
+        QTest::newRow("a Letter country, by variable")
+            << QByteArray() << QByteArray("letter") << QByteArray("a4\n") << letter;
+        QTest::newRow("a Letter country, by file")
+            << QByteArray() << QByteArray() << QByteArray("# paper\nletter\n") << letter;
+        QTest::newRow("unknown name in the variable")
+            << QByteArray() << QByteArray("napkin") << QByteArray("a4\n") << a4;
+        QTest::newRow("header names Letter on an A4 machine")
+            << QByteArray("%%DocumentPaperSizes: letter\n") << QByteArray() << QByteArray("a4\n")
+            << letter;
+        QTest::newRow("header's medium on a Letter machine")
+            << QByteArray("%%DocumentMedia: Plain 595 842 0 () ()\n") << QByteArray("letter")
+            << QByteArray() << a4;
+    }
+    void pageWithoutASize() {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, papersize);
+        QFETCH(QByteArray, paperFile);
+        QFETCH(QSize, size);
         QTemporaryDir dir;
-        WriteFile(dir.filePath("in.ps"), PostScriptPages(1));
-        QCOMPARE(
-            Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"), {"PAPERSIZE=letter"}).exitCode,
-            0);
-        QCOMPARE(FirstPageShownSize(dir.filePath("out.pdf")), QSize(83, 117));
+        WriteFile(dir.filePath("in.ps"),
+                  "%!PS-Adobe-3.0\n" + header + "%%EndComments\n" + PostScriptPages(1).mid(5));
+        WriteFile(dir.filePath("papersize"), paperFile);
+        const QStringList environment = {"PAPERSIZE=" + papersize,
+                                         "PAPERCONF=" + dir.filePath("papersize")};
+        QCOMPARE(Convert(dir.filePath("out.pdf"), dir.filePath("in.ps"), environment).exitCode, 0);
+        QCOMPARE(FirstPageShownSize(dir.filePath("out.pdf")), size);
     }
 
     // Page 1 as a viewer shows it: landscape documents wide, the rest as drawn.
