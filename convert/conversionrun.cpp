@@ -22,6 +22,12 @@
 #include "shell/fileinfo.h"
 #include "shell/pathhelpers.h"
 
+namespace {
+
+const QString kNotStarted = QStringLiteral("Not started: converting was stopped");
+
+}  // namespace
+
 ConversionRun::ConversionRun(JobListModel& jobs, const OutputLocation& output, ProgressDisplay& bar,
                              BusyState& busy, Desktop& desktop,
                              std::function<void()> showBusyPointer)
@@ -68,6 +74,7 @@ void ConversionRun::convertAll(Guard& guard, RunReport& report) {
     });
     m_stopRequested = false;
     m_jobsRunning = true;
+    m_jobs.clearMarks();
     emit runStarted(m_jobs.count());
     QByteArray converter;
     guard.run(114, [&] { converter = provisioning::ConverterBytes(); });
@@ -139,10 +146,12 @@ void ConversionRun::stopJobs(JobDispatcher& dispatcher, JobsUnderWay& jobs) {
     jobs.stopping = true;
     for (; !jobs.allStarted() && jobs.next <= m_jobs.count(); ++jobs.next) {
         jobs.stopped.insert(jobs.next, m_jobs.textOfRow(jobs.next));
+        m_jobs.markRow(jobs.next, JobListModel::Outcome::NotStarted, kNotStarted);
     }
     jobs.next = jobs.count + 1;
     if (jobs.waiting) {
         jobs.stopped.insert(jobs.waiting->position, jobs.waiting->input);
+        m_jobs.markRow(jobs.waiting->position, JobListModel::Outcome::NotStarted, kNotStarted);
         jobs.waiting.reset();
     }
     dispatcher.stop();
@@ -242,12 +251,28 @@ void ConversionRun::showJobStillConverting(JobsUnderWay& jobs) {
                           QStringLiteral("Processing: ") + paths::FileNameOf(earliest.input));
 }
 
+void ConversionRun::markOutcome(int position, const JobResult& result) {
+    if (!result.converted) {
+        m_jobs.markRow(position, JobListModel::Outcome::NotConverted,
+                       QStringLiteral("Not converted: ") + PlainReason(result));
+    } else if (!result.warnings.isEmpty()) {
+        m_jobs.markRow(position, JobListModel::Outcome::ConvertedWithWarnings,
+                       QStringLiteral("Converted with warnings: ") +
+                           result.warnings.join(QStringLiteral("; ")));
+    } else {
+        m_jobs.markRow(position, JobListModel::Outcome::Converted, QStringLiteral("Converted"));
+    }
+}
+
 void ConversionRun::jobEnded(int position, const JobOutcome& outcome, JobsUnderWay& jobs) {
     // After a stop, a job that did not convert was ended by it (or had no chance to finish).
     if (m_stopRequested && !outcome.result.converted) {
         jobs.stopped.insert(position, outcome.input);
+        m_jobs.markRow(position, JobListModel::Outcome::NotConverted,
+                       QStringLiteral("Not converted: converting was stopped"));
     } else {
         jobs.outcomes.insert(position, outcome);
+        markOutcome(position, outcome.result);
     }
     emit runProgress(int(jobs.outcomes.size() + jobs.stopped.size()), jobs.count);
 }

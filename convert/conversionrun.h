@@ -125,6 +125,8 @@ private:
     // earliest of those.
     void showJobStillConverting(JobsUnderWay& jobs);
     void jobEnded(int position, const JobOutcome& outcome, JobsUnderWay& jobs);
+    // Shows in the job list how the file at position fared.
+    void markOutcome(int position, const JobResult& result);
     JobOutcome judge(const Job& job, const JobResult& result) const;
     // The outcomes in list order, so that a later job for the same PDF is the one named. PDFs
     // are told apart as the dispatcher tells them apart.

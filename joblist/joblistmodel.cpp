@@ -1,5 +1,9 @@
 #include "joblist/joblistmodel.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
 void JobListModel::addColumn(const QString& caption) {
     beginInsertColumns({}, 0, 0);
     m_columnCaption = caption;
@@ -18,11 +22,36 @@ void JobListModel::setTextOfRow(int position, const QString& text) {
     countOut(m_rows[position - 1]);
     countIn(text);
     m_rows[position - 1] = text;
+    if (!m_marks.isEmpty()) {
+        m_marks[position - 1] = {};
+    }
     const QModelIndex changed = index(position - 1, 0);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    emit dataChanged(changed, changed);
 }
 
 namespace {
+
+// A mark a glance can read: a tick, a warning, a cross, a stop sign.
+QIcon OutcomeIcon(JobListModel::Outcome outcome) {
+    const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application) {
+        return {};
+    }
+    QStyle* style = QApplication::style();
+    switch (outcome) {
+        case JobListModel::Outcome::Converted:
+            return style->standardIcon(QStyle::SP_DialogApplyButton);
+        case JobListModel::Outcome::ConvertedWithWarnings:
+            return style->standardIcon(QStyle::SP_MessageBoxWarning);
+        case JobListModel::Outcome::NotConverted:
+            return style->standardIcon(QStyle::SP_MessageBoxCritical);
+        case JobListModel::Outcome::NotStarted:
+            return style->standardIcon(QStyle::SP_MediaStop);
+        case JobListModel::Outcome::None:
+            break;
+    }
+    return {};
+}
 
 // The system ends a path at its first NUL, so such a text would name another file (and the
 // converter would write beside it). Every way into the list passes here.
@@ -39,6 +68,9 @@ void JobListModel::append(const QString& path) {
     beginInsertRows({}, count(), count());
     countIn(path);
     m_rows.append(path);
+    if (!m_marks.isEmpty()) {
+        m_marks.append(Mark{});
+    }
     endInsertRows();
 }
 
@@ -58,6 +90,9 @@ void JobListModel::append(const QStringList& paths) {
         countIn(path);
     }
     m_rows.append(accepted);
+    if (!m_marks.isEmpty()) {
+        m_marks.resize(count());
+    }
     endInsertRows();
 }
 
@@ -69,12 +104,16 @@ void JobListModel::removeRow(int position) {
     beginRemoveRows({}, position - 1, position - 1);
     countOut(m_rows[position - 1]);
     m_rows.removeAt(position - 1);
+    if (!m_marks.isEmpty()) {
+        m_marks.removeAt(position - 1);
+    }
     endRemoveRows();
 }
 
 void JobListModel::clear() {
     beginResetModel();
     m_rows.clear();
+    m_marks.clear();
     m_occurrences.clear();
     endResetModel();
 }
@@ -88,10 +127,53 @@ int JobListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant JobListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count()) {
+    if (!index.isValid() || index.row() >= count()) {
         return {};
     }
-    return m_rows.at(index.row());
+    if (role == Qt::DisplayRole) {
+        return m_rows.at(index.row());
+    }
+    const Mark mark = m_marks.isEmpty() ? Mark{} : m_marks.at(index.row());
+    if (mark.outcome == Outcome::None) {
+        return {};
+    }
+    switch (role) {
+        case Qt::DecorationRole:
+            return OutcomeIcon(mark.outcome);
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            return mark.words;
+        default:
+            return {};
+    }
+}
+
+void JobListModel::markRow(int position, Outcome outcome, const QString& words) {
+    if (position < 1 || position > count()) {
+        return;
+    }
+    if (m_marks.isEmpty()) {
+        m_marks.resize(count());
+    }
+    m_marks[position - 1] = {outcome, words};
+    const QModelIndex changed = index(position - 1, 0);
+    emit dataChanged(changed, changed);
+}
+
+void JobListModel::clearMarks() {
+    if (m_marks.isEmpty()) {
+        return;
+    }
+    m_marks.clear();
+    if (count() > 0) {
+        emit dataChanged(index(0, 0), index(count() - 1, 0));
+    }
+}
+
+JobListModel::Outcome JobListModel::outcomeOfRow(int position) const {
+    return m_marks.isEmpty() || position < 1 || position > count()
+               ? Outcome::None
+               : m_marks.at(position - 1).outcome;
 }
 
 QVariant JobListModel::headerData(int section, Qt::Orientation orientation, int role) const {

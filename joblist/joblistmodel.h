@@ -32,10 +32,26 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // How a row's file fared in the last run, shown in the row: an icon, and the words in its
+    // tool tip and accessible description. Marks stay with their rows when rows are added or
+    // removed; a row whose text changes (moved by dragging) loses its mark, and a new run
+    // clears them all.
+    enum class Outcome { None, Converted, ConvertedWithWarnings, NotConverted, NotStarted };
+    void markRow(int position, Outcome outcome, const QString& words);
+    void clearMarks();
+    Outcome outcomeOfRow(int position) const;
+
 private:
     void countIn(const QString& path) { ++m_occurrences[path]; }
     void countOut(const QString& path);
 
+    struct Mark {
+        Outcome outcome = Outcome::None;
+        QString words;
+    };
+    // Empty until a row is marked, so that a list of 100,000 rows without marks costs nothing;
+    // then one for each row.
+    QList<Mark> m_marks;
     QStringList m_rows;
     // How many rows hold each path, so that the contains test does not walk the list.
     QHash<QString, int> m_occurrences;

@@ -44,10 +44,16 @@ public:
         }
         QStyleOptionViewItem row = option;
         QStyledItemDelegate::initStyleOption(&row, index);
-        if (row.fontMetrics.horizontalAdvance(row.text) <= TextWidth(row)) {
+        const bool fits = row.fontMetrics.horizontalAdvance(row.text) <= TextWidth(row);
+        // A row marked by the last run tells how it fared; the list's own hint otherwise.
+        const QString outcome = index.data(Qt::ToolTipRole).toString();
+        if (fits && outcome.isEmpty()) {
             return false;
         }
-        QToolTip::showText(event->globalPos(), row.text, view->viewport(), option.rect);
+        const QString tip = fits                ? outcome
+                            : outcome.isEmpty() ? row.text
+                                                : row.text + u'\n' + outcome;
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
         return true;
     }
 

@@ -10,6 +10,7 @@
 #include "app/messagedialog.h"
 #include "convert/conversionrun.h"
 #include "convert/progressbar.h"
+#include "joblist/joblistmodel.h"
 #include "joblist/joblistview.h"
 #include "tests/runfixture.h"
 
@@ -192,6 +193,49 @@ private slots:
         f.press();
         QCOMPARE(valueAsTheSecondStarts, 50);
         QCOMPARE(values, QList<int>({50, 100, 0}));
+    }
+
+    // After a run each row shows how its file fared: an icon, and words in its tool tip and
+    // accessible description. Added rows have no mark; the next run clears them.
+    void rowsShowTheirOutcome() {
+        RunFixture f;
+        f.addSource("good.ps");
+        f.addSource("bad.ps", "%!PS\n/a { (unclosed\n");
+        f.addSource("font.ps",
+                    "%!PS\n/ArialMT findfont 20 scalefont setfont 72 700 moveto (Hi) show "
+                    "showpage\n");
+        f.saveNextToSources();
+        f.press();
+        JobListModel& jobs = f.window->ListView1->jobs();
+        const auto words = [&](int row) {
+            return jobs.data(jobs.index(row, 0), Qt::AccessibleDescriptionRole).toString();
+        };
+        QCOMPARE(jobs.outcomeOfRow(1), JobListModel::Outcome::Converted);
+        QCOMPARE(jobs.outcomeOfRow(2), JobListModel::Outcome::NotConverted);
+        QCOMPARE(jobs.outcomeOfRow(3), JobListModel::Outcome::ConvertedWithWarnings);
+        QCOMPARE(words(0), QString("Converted"));
+        QCOMPARE(words(1), QString("Not converted: not PostScript, or damaged (syntax error)"));
+        QVERIFY(words(2).startsWith("Converted with warnings: font ArialMT was not found"));
+        QVERIFY(!jobs.data(jobs.index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(jobs.data(jobs.index(1, 0), Qt::ToolTipRole).toString(), words(1));
+        QCOMPARE(jobs.data(jobs.index(0, 0), Qt::DisplayRole).toString(),
+                 f.sources.filePath("good.ps"));
+        f.addSource("later.ps");
+        QCOMPARE(jobs.outcomeOfRow(4), JobListModel::Outcome::None);
+        QCOMPARE(jobs.outcomeOfRow(2), JobListModel::Outcome::NotConverted);
+        f.desktop.messages.clear();
+        f.desktop.yesNoAnswers << true;
+        JobListModel::Outcome atTheStart = JobListModel::Outcome::NotStarted;
+        bool started = false;
+        QObject::connect(f.window->ProgressBar1, &CaptionProgressBar::textChanged, f.window.get(),
+                         [&](const QString& text) {
+                             if (!started && text == "Processing: good.ps") {
+                                 started = true;
+                                 atTheStart = jobs.outcomeOfRow(2);
+                             }
+                         });
+        f.press();
+        QCOMPARE(atTheStart, JobListModel::Outcome::None);
     }
 
     // A long file name is shortened in its middle: "Processing: " and the wait counter stay.
