@@ -6,8 +6,10 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -118,6 +120,22 @@ void JobListView::fitColumn() {
 }
 
 // Called for every change of the list's room, a vertical scroll bar coming or going included.
+void JobListView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!hasFocus() || model() == nullptr || model()->rowCount() > 0) {
+        return;
+    }
+    QPainter painter(viewport());
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    // Drawn however the focus came, by keyboard or by start-up: the styles draw it only for
+    // the keyboard.
+    frame.state |= QStyle::State_KeyboardFocusChange;
+    frame.rect = viewport()->rect().adjusted(2, 2, -2, -2);
+    frame.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
+
 void JobListView::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
     fitColumn();

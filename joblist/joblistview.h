@@ -61,6 +61,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // An empty list with the keyboard's focus draws a focus frame, which no row would show.
+    void paintEvent(QPaintEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;

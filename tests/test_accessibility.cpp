@@ -115,6 +115,21 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ListView1));
     }
 
+    // The empty list shows that it has the keyboard's focus.
+    void emptyListShowsItsFocus() {
+        WindowFixture f;
+        Form1& window = f.start();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* list = window.ListView1->viewport();
+        window.ListView1->setFocus();
+        const QImage focused = list->grab().toImage();
+        window.PushButton1->setFocus();
+        const QImage unfocused = list->grab().toImage();
+        QVERIFY(focused != unfocused);
+    }
+
     // Return presses the focused button, as Space does.
     void returnPressesTheFocusedButton() {
         WindowFixture f;
