@@ -44,6 +44,14 @@ QByteArray SlowPages(int pages) {
     return text;
 }
 
+// Shows the window and makes it the active one, as a user's click would; false when it never
+// becomes active.
+bool ShownAndActive(Form1& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 }  // namespace
 
 class AccessibilityTest : public SettingsIsolatedTest {
@@ -109,9 +117,7 @@ private slots:
     void keyboardStartsInTheList() {
         WindowFixture f;
         Form1& window = f.start();
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(ShownAndActive(window));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ListView1));
     }
 
@@ -119,9 +125,7 @@ private slots:
     void emptyListShowsItsFocus() {
         WindowFixture f;
         Form1& window = f.start();
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(ShownAndActive(window));
         QWidget* list = window.ListView1->viewport();
         window.ListView1->setFocus();
         const QImage focused = list->grab().toImage();
@@ -134,9 +138,7 @@ private slots:
     void returnPressesTheFocusedButton() {
         WindowFixture f;
         Form1& window = f.start();
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(ShownAndActive(window));
         window.PushButton1->setFocus();
         QTest::keyClick(window.PushButton1, Qt::Key_Return);
         QTRY_COMPARE(f.desktop.fileDialogs.size(), 1);
@@ -148,9 +150,7 @@ private slots:
     void altShortcutsPressTheButtons() {
         WindowFixture f;
         Form1& window = f.start();
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(ShownAndActive(window));
         QCOMPARE(window.PushButton1->toolTip(), QString("Shortcut: Alt+A"));
         QTest::keyClick(&window, Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(f.desktop.fileDialogs.size(), 1);
