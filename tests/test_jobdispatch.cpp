@@ -124,10 +124,11 @@ private slots:
     // chosen by their kind: a reason the converter gains without plain words fails here.
     void realFailuresReachPlainWords() {
         using nconvert::ReasonKind;
-        const ScopedVariable time("NCONVERT_CPU_SECONDS", "2");
+        // Long enough for the sanitizers' slower conversions to reach the file limit first.
+        const ScopedVariable time("NCONVERT_CPU_SECONDS", "5");
         // The memory limit is left alone: the sanitizers' own memory would reach a low one
         // before the document does.
-        const ScopedVariable size("NCONVERT_FILE_MB", "2");
+        const ScopedVariable size("NCONVERT_FILE_MB", "1");
         Files files;
         QDir(files.dir.path()).mkdir("folder.ps");
         struct Case {
@@ -163,12 +164,14 @@ private slots:
             {files.pdf("j.pdf"), files.add("j.ps", "%!PS\n% nothing drawn\n"),
              ReasonKind::DrawsNoPages, "it draws no pages"},
             {files.pdf("k.pdf"), files.add("k.ps", kEndless), ReasonKind::TimeLimit,
-             "it took too long (more than 2 s)"},
+             "it took too long (more than 5 s)"},
             {files.pdf("m.pdf"),
              files.add("m.ps",
-                       "%!PS\n/Helvetica findfont 20 scalefont setfont\n0 { 72 72 moveto "
-                       "dup 20 string cvs show 1 add showpage } loop\n"),
-             ReasonKind::FileSizeLimit, "its PDF grew too large (2 MB)"},
+                       "%!PS\n/buf 4096 string def\n/noise { 0 1 4095 { buf exch rand 255 and "
+                       "put } for buf } def\n/DeviceGray setcolorspace << /ImageType 1 /Width "
+                       "20000 /Height 20000 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix "
+                       "[20000 0 0 20000 0 0] /DataSource /noise load >> image showpage\n"),
+             ReasonKind::FileSizeLimit, "its PDF grew too large (1 MB)"},
         };
         QList<QPair<QString, QString>> jobs;
         for (const Case& job : cases) {
