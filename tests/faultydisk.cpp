@@ -38,8 +38,11 @@ FaultyDisk::FaultyDisk(bool ignoreCase) {
 }
 
 FaultyDisk::~FaultyDisk() {
-    if (m_process.state() != QProcess::NotRunning) {
+    // Also after vanish(): a file system whose process died stays mounted until taken away.
+    if (m_mounted) {
         ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH);
+    }
+    if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
