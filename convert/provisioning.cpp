@@ -235,6 +235,16 @@ ConverterHold WriteFileIfMissing(const QByteArray& bytes, const QString& path) {
         QStringLiteral("%1 is kept locked by another program; try again later.").arg(path));
 }
 
+namespace {
+
+#ifdef MFD_EXEC
+constexpr unsigned kMemoryFileExecutable = MFD_EXEC;
+#else
+constexpr unsigned kMemoryFileExecutable = 0x0010U;
+#endif
+
+}  // namespace
+
 MemoryCopy::~MemoryCopy() {
     if (m_descriptor >= 0) {
         ::close(m_descriptor);
@@ -248,7 +258,12 @@ QString MemoryCopy::copy(const QString& path) {
     }
     const QByteArray bytes = file.readAll();
     // Close-on-exec: the kernel has the program by its path before the descriptor closes.
-    const int memory = ::memfd_create("nconvert", MFD_CLOEXEC);
+    // Asked to be executable: systems that deny running memory files by default (a kernel
+    // setting from 6.3 on) allow it for one made so. Older kernels know no such flag.
+    int memory = ::memfd_create("nconvert", MFD_CLOEXEC | kMemoryFileExecutable);
+    if (memory < 0 && errno == EINVAL) {
+        memory = ::memfd_create("nconvert", MFD_CLOEXEC);
+    }
     if (memory < 0) {
         return {};
     }

@@ -138,7 +138,9 @@ std::string ReadAll(int descriptor) {
     } catch (const std::bad_alloc&) {
         outcome = {MemoryReason(job.limits), {}};
     }
+    // Both come from what the document printed; bounded, the report always fits the pipe.
     outcome.failure.text = outcome.failure.text.substr(0, kMaxReasonLength);
+    outcome.failure.subject = outcome.failure.subject.substr(0, kMaxReasonLength);
     WriteAll(report, EncodeOutcome(outcome));
     ::_exit(outcome.exitCode());
 }

@@ -130,7 +130,7 @@ bool OutputTarget::CreatePartial() {
     // The partial's name ends with the PDF's where the name allows it, so that a disk that
     // refuses the PDF's name (a character FAT or exFAT does not take) says so now, before the
     // conversion, not at the rename after it.
-    const bool endsWithName = RandomPartialName().size() + 1 + name_.size() <= nameMax_;
+    bool endsWithName = RandomPartialName().size() + 1 + name_.size() <= nameMax_;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = RandomPartialName() + (endsWithName ? "-" + name_ : "");
         partial_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -139,6 +139,12 @@ bool OutputTarget::CreatePartial() {
             // Created private so that no one reads it half-written; a PDF like any other.
             ::fchmod(partial_, OrdinaryFileMode());
             return true;
+        }
+        // A file system may count a name's length otherwise than its stated limit (FAT counts
+        // characters, not bytes): the partial then does without the PDF's name.
+        if (errno == ENAMETOOLONG && endsWithName) {
+            endsWithName = false;
+            continue;
         }
         if (errno != EEXIST) {
             break;

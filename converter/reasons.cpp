@@ -100,6 +100,9 @@ Reason CannotReadInput(int error) {
 
 Reason CannotWriteInto(const std::string& folder, int error) {
     ReasonKind kind = ReasonKind::OutputFolderUnwritable;
+    if (error == ENAMETOOLONG) {
+        kind = ReasonKind::NameTooLong;
+    }
     if (error == EACCES || error == EPERM) {
         kind = ReasonKind::OutputFolderForbidden;
     } else if (error == ENOENT || error == ENOTDIR) {
@@ -112,7 +115,8 @@ Reason CannotWriteInto(const std::string& folder, int error) {
 }
 
 Reason CannotWrite(const std::string& path, int error) {
-    return {SpaceKind(error, ReasonKind::PdfUnwritable),
+    return {SpaceKind(error,
+                      error == ENAMETOOLONG ? ReasonKind::NameTooLong : ReasonKind::PdfUnwritable),
             "cannot write " + path + ": " + SystemErrorText(error), path};
 }
 

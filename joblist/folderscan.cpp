@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "ground/failure.h"
 #include "ground/guard.h"
@@ -324,7 +326,10 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, ErrorReporter& re
 
 int AddFolderTree(const QString& start, const QString& pattern, JobListModel& jobs,
                   ErrorReporter& reporter, Guard* guard) {
-    namesNotTextLeftOut = 0;
+    // A drop handled while another add walks (the walk lets window events run) counts for
+    // itself; the add it interrupted goes on with its own count afterwards.
+    const int interrupted = std::exchange(namesNotTextLeftOut, 0);
+    const auto restore = qScopeGuard([interrupted] { namesNotTextLeftOut = interrupted; });
     QStringList folders;
     RunStep(guard, 116, [&] { folders.append(start.endsWith(u'/') ? start : start + u'/'); });
     RunStep(guard, 118, [&] { GetSubDirectories2016(folders, true, reporter); });

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "ground/busystate.h"
@@ -55,7 +56,10 @@ public:
         const QString tip = fits                ? outcome
                             : outcome.isEmpty() ? row.text
                                                 : row.text + u'\n' + outcome;
-        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        // Names and warnings come from files and documents: shown as plain text, never markup.
+        QToolTip::showText(event->globalPos(),
+                           Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip) : tip,
+                           view->viewport(), option.rect);
         return true;
     }
 

@@ -198,6 +198,19 @@ private slots:
         QVERIFY2(work.untouched(), qPrintable(ListTree(work.dir.path()).join(", ")));
     }
 
+    // A document that prints an endless "error" before failing: the reason the converter
+    // tells is bounded, and the conversion ends instead of waiting on its own report.
+    void hugeErrorTextStillEnds() {
+        const Workspace work("%!PS\n(Error: /" + QByteArray(65000, 'A') +
+                             ") print flush\nnosuchname\n");
+        const Outcome result = Convert(work.output(), work.input(), work.environment({}));
+        QVERIFY(!result.hung);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.lines().size(), 1);
+        QVERIFY2(result.lines()[0].size() < 2000, qPrintable(result.lines()[0].left(200)));
+        QVERIFY(work.untouched());
+    }
+
     // Limits lowered through the environment, so that hitting them takes a moment.
     void limitsStopHostileFiles_data() {
         QTest::addColumn<QByteArray>("program");

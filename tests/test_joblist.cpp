@@ -273,6 +273,12 @@ private slots:
         QCOMPARE(toolTipAt(f.centreOfRow(2)), QString("the list's tool tip"));
         QCOMPARE(toolTipAt(QPoint(20, f.view.viewport()->height() - 5)),
                  QString("the list's tool tip"));
+
+        // A name that looks like markup is shown as the characters it is.
+        const QString markup = longPath + "/<img src=x><h1>big</h1>.ps";
+        f.view.jobs().setTextOfRow(1, markup);
+        const QString shown = toolTipAt(f.centreOfRow(1));
+        QVERIFY2(shown.contains("&lt;h1&gt;big&lt;/h1&gt;"), qPrintable(shown));
     }
 
     // The column fills the list, grows when the user drags its divider right, and Clear List
