@@ -35,15 +35,6 @@ QMultiMap<QString, QAccessible::Role> Tree(QWidget* top) {
     return found;
 }
 
-// Pages that each keep the interpreter busy for about a second.
-QByteArray SlowPages(int pages) {
-    QByteArray text = "%!PS\n";
-    for (int page = 0; page < pages; ++page) {
-        text += "0 1 4000000 { pop } for 72 72 moveto 100 100 lineto stroke showpage\n";
-    }
-    return text;
-}
-
 // Shows the window and makes it the active one, as a user's click would; false when it never
 // becomes active.
 bool ShownAndActive(Form1& window) {

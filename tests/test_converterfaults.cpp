@@ -21,7 +21,6 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
 const QByteArray kEarlierPdf = "earlier PDF";
 
 // A folder holding an input, an earlier PDF at the output, and the temporary folder nconvert

@@ -21,8 +21,6 @@ using nconvert::ReasonKind;
 
 namespace {
 
-const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
-
 // A PostScript file of about 60 KB: enough for a read to fail far into it.
 QByteArray LongDocument() {
     QByteArray text = "%!PS\n/Helvetica findfont 10 scalefont setfont\n";
@@ -30,16 +28,6 @@ QByteArray LongDocument() {
         text += "72 72 moveto (line " + QByteArray::number(line) + ") show\n";
     }
     return text + "showpage\n";
-}
-
-// Pages that each keep the interpreter busy for a moment, so that a writer can add to the
-// file while it converts.
-QByteArray SlowPages(int pages) {
-    QByteArray text = "%!PS\n";
-    for (int page = 0; page < pages; ++page) {
-        text += "0 1 4000000 { pop } for 72 72 moveto 100 100 lineto stroke showpage\n";
-    }
-    return text;
 }
 
 // The jobs' results in list order, converted by the engine or by a process each.

@@ -18,8 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
-
 // Inputs, outputs and the temporary folder the converter is pointed at, each a folder of its
 // own, so that whatever is left behind shows.
 struct Batch {

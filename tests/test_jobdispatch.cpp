@@ -19,7 +19,6 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
 const QByteArray kSyntaxError = "%!PS\n/a { (unclosed\n";
 const QByteArray kMissingFont =
     "%!PS\n/ArialMT findfont 20 scalefont setfont 72 700 moveto (Hi) show showpage\n";

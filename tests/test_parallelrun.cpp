@@ -15,7 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
 const QByteArray kSyntaxError = "%!PS\n/a { (unclosed\n";
 
 // The converter's batch engines this test process has started and that still run.

@@ -12,7 +12,6 @@ using namespace testsupport;
 namespace {
 
 const QString kQuestion = QStringLiteral("Brindlewick|Stop converting now?");
-const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
 
 // Four files converted one at a time, so that which file is under way is known; action runs
 // once, delayMs after the second one starts (at once when 0).

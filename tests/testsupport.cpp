@@ -48,6 +48,14 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray SlowPages(int pages) {
+    QByteArray text = "%!PS\n";
+    for (int page = 0; page < pages; ++page) {
+        text += "0 1 4000000 { pop } for 72 72 moveto 100 100 lineto stroke showpage\n";
+    }
+    return text;
+}
+
 QByteArray PostScriptPages(int pages) {
     QByteArray program = "%!PS\n/Helvetica findfont 24 scalefont setfont\n";
     for (int page = 1; page <= pages; ++page) {

@@ -28,6 +28,11 @@ QByteArray ReadFile(const QString& path);
 
 // A PostScript program of the given number of pages, each with a line of text.
 QByteArray PostScriptPages(int pages);
+// A program that never ends: it ends only by a limit or a stop.
+inline const QByteArray kEndless = "%!PS\n{ 1 pop } loop\n";
+// Pages that each keep the interpreter busy for a moment (about a tenth of a second), so that
+// something can happen while a file converts.
+QByteArray SlowPages(int pages);
 
 // Every entry below the folder (hidden ones too), relative to it, sorted.
 QStringList ListTree(const QString& folder);
