@@ -15,6 +15,11 @@ struct BuildSwitches {
     // The highest Landlock ABI used, 0 for none at all; -1 for whatever the kernel offers.
     int landlockAbiCap = -1;
     RefusedCallAction refusedCall = RefusedCallAction::Fail;
+    // A conversion in a process that ends after it finishes its PDF by closing the PDF writer
+    // alone, rather than taking the whole interpreter down (interpreter.h).
+    bool quickEnd = true;
+    // The engine prepares the colour conversions documents need before it copies itself.
+    bool warmColours = true;
 };
 
 const BuildSwitches& CurrentBuildSwitches();

@@ -24,7 +24,7 @@ namespace {
 
 // Every step depends on the ones before it.
 Reason Convert(const std::string& inputPath, const std::string& outputPath,
-               std::vector<std::string>& warnings) {
+               const HeaderWatcher& headerRead, std::vector<std::string>& warnings) {
     const InputFile input(inputPath);
     if (!input.failure().empty()) {
         return input.failure();
@@ -47,10 +47,13 @@ Reason Convert(const std::string& inputPath, const std::string& outputPath,
         return StopReason(signal);
     }
 
-    InterpreterOutcome outcome =
-        RunInterpreterProcess({input.descriptor(), output.folderDescriptor(), output.partialName(),
-                               output.partialDescriptor(), temp.path(), LimitsFromEnvironment(),
-                               ReadDocumentHeader(input.descriptor())});
+    const DocumentHeader header = ReadDocumentHeader(input.descriptor());
+    if (headerRead) {
+        headerRead(header);
+    }
+    InterpreterOutcome outcome = RunInterpreterProcess(
+        {input.descriptor(), output.folderDescriptor(), output.partialName(),
+         output.partialDescriptor(), temp.path(), LimitsFromEnvironment(), header});
     Reason reason = outcome.failure;
     if (reason.empty()) {
         reason = VerifyWrittenPdf(output.partialDescriptor());
@@ -87,9 +90,10 @@ bool ResultWantedOnStdout() {
 
 }  // namespace
 
-JobOutcome ConvertToPdf(const std::string& inputPath, const std::string& outputPath) {
+JobOutcome ConvertToPdf(const std::string& inputPath, const std::string& outputPath,
+                        const HeaderWatcher& headerRead) {
     JobOutcome outcome;
-    outcome.failure = Convert(inputPath, outputPath, outcome.warnings);
+    outcome.failure = Convert(inputPath, outputPath, headerRead, outcome.warnings);
     return outcome;
 }
 

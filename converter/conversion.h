@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "documentheader.h"
 
 #include "engineprotocol.h"
 
@@ -8,8 +11,11 @@ namespace nconvert {
 
 // Every step of one conversion. Returns the reason for a failure, or, once the new PDF is in
 // place, what the user should know about it. Whatever it made on the way (the partial file,
-// the temporary folder) is gone when it returns.
-JobOutcome ConvertToPdf(const std::string& inputPath, const std::string& outputPath);
+// the temporary folder) is gone when it returns. headerRead, when given, is told the input's
+// header before the interpreter starts on it.
+using HeaderWatcher = std::function<void(const DocumentHeader&)>;
+JobOutcome ConvertToPdf(const std::string& inputPath, const std::string& outputPath,
+                        const HeaderWatcher& headerRead = {});
 
 // Converts one PostScript file into one PDF. Returns the exit code; on failure one line naming
 // the input and the reason has been written to standard error and no new file is left behind.

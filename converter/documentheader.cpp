@@ -70,6 +70,19 @@ void ReadMedium(const std::string& line, DocumentHeader& header) {
     }
 }
 
+// "%%DocumentProcessColors: Cyan Magenta Yellow Black" names the inks the document uses; black
+// alone is gray.
+bool NamesCmykInk(const std::string& line) {
+    std::istringstream words(line.substr(std::strlen("%%DocumentProcessColors:")));
+    std::string ink;
+    while (words >> ink) {
+        if (ink == "Cyan" || ink == "Magenta" || ink == "Yellow") {
+            return true;
+        }
+    }
+    return false;
+}
+
 DocumentHeader ParseHeader(const std::string& text) {
     DocumentHeader header;
     size_t at = 0;
@@ -89,6 +102,10 @@ DocumentHeader ParseHeader(const std::string& text) {
             header.statedPages = PageCountOf(line);
         } else if (StartsWith(line, "%%DocumentMedia:") && header.mediaWidth == 0) {
             ReadMedium(line, header);
+        } else if (StartsWith(line, "%%DocumentProcessColors:")) {
+            header.paintsInCmyk = header.paintsInCmyk || NamesCmykInk(line);
+        } else if (StartsWith(line, "%%CMYKCustomColor:")) {
+            header.paintsInCmyk = true;
         } else if (StartsWith(line, "%%DocumentPaperSizes:") && header.paperName.empty()) {
             std::istringstream words(line.substr(std::strlen("%%DocumentPaperSizes:")));
             words >> header.paperName;

@@ -17,6 +17,9 @@ struct DocumentHeader {
     int mediaWidth = 0;
     int mediaHeight = 0;
     std::string paperName;
+    // "%%DocumentProcessColors:" names cyan, magenta or yellow, or "%%CMYKCustomColor:" is
+    // there: the document says it paints in CMYK, as print figures do.
+    bool paintsInCmyk = false;
 };
 
 // Reads the header comments of the file open at descriptor, without moving its offset.

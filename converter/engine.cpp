@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -35,6 +36,7 @@ public:
 
 private:
     void StartWaitingJobs();
+    void HearFromJob(const RunningJob& job, size_t receivedBefore);
     void WaitForEvents();
     void ReadRequests();
     void ReadOutcome(RunningJob& job);
@@ -49,6 +51,7 @@ private:
     bool inputEnded_ = false;
     bool malformed_ = false;
     int stopSignal_ = 0;
+    bool cmykWarmed_ = false;  // tried, whether or not it worked
 };
 
 int Engine::Run() {
@@ -81,6 +84,18 @@ void Engine::StartWaitingJobs() {
         } else {
             Answer(request.id, {job.failure, {}});
         }
+    }
+}
+
+// CMYK's colour transforms take as long to build as a few small jobs take in all, and a copy
+// would build them again for every document that paints in CMYK. Built here once, every later
+// copy has them. Only once a document says it paints in CMYK, so that a batch without any
+// never pays for them; the job that said so runs meanwhile.
+void Engine::HearFromJob(const RunningJob& job, size_t receivedBefore) {
+    if (receivedBefore == 0 && !job.received.empty() && job.received[0] == kPaintsInCmyk &&
+        !cmykWarmed_) {
+        cmykWarmed_ = true;
+        WarmColourTransforms(ColourFamily::Cmyk);
     }
 }
 
@@ -143,9 +158,11 @@ void Engine::ReadOutcome(RunningJob& job) {
         return;
     }
     if (got > 0) {
-        if (job.received.size() < kMaxOutcomeBytes) {
+        const size_t before = job.received.size();
+        if (before < kMaxOutcomeBytes) {
             job.received.append(buffer, size_t(got));
         }
+        HearFromJob(job, before);
         return;
     }
     const JobOutcome outcome = FinishJobProcess(job);
@@ -188,11 +205,22 @@ int Serve(int jobs, const sigset_t& signalMask) {
         std::fprintf(stderr, "nconvert: cannot start the PostScript interpreter\n");
         return 1;
     }
+    // Cheap, and nearly every document paints in one of these.
+    WarmColourTransforms(ColourFamily::GrayAndRgb);
     const JobProcessSetting setting{signalMask};
     WriteAll(STDOUT_FILENO, EncodeGreeting(jobs));
     const int exitCode = Engine(jobs, setting).Run();
     StopInterpreter();
     return exitCode;
+}
+
+// Each copy grows the heap it inherits by tens of megabytes and gives it back when it ends. The
+// C library would grow it a little at a time and give back what it can whenever it shrinks;
+// asked for the growth in large steps and to keep what it has, it spares each copy hundreds of
+// calls to the kernel. Pages asked for but never touched cost no memory.
+void GrowHeapInLargeSteps() {
+    ::mallopt(M_TOP_PAD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 }  // namespace
@@ -209,6 +237,7 @@ int DefaultJobCount() {
 
 int RunEngine(int jobs) {
     CloseInheritedDescriptors();
+    GrowHeapInLargeSteps();
     const sigset_t original = BlockStopSignals();
     CatchStopSignals();
     const int exitCode = Serve(jobs, original);

@@ -29,10 +29,23 @@ Reason MalformedReason(const JobRequest& request) {
     return {};
 }
 
-JobOutcome Convert(const JobRequest& request) {
+JobOutcome Convert(const JobRequest& request, int outcomeDescriptor) {
+    bool told = false;
+    const auto tell = [&](bool paintsInCmyk) {
+        if (!told) {
+            told = true;
+            const char word = paintsInCmyk ? kPaintsInCmyk : kNothingToTell;
+            WriteAll(outcomeDescriptor, std::string(1, word));
+        }
+    };
     const Reason malformed = MalformedReason(request);
-    return malformed.empty() ? ConvertToPdf(request.input, request.output)
-                             : JobOutcome{malformed, {}};
+    const JobOutcome outcome =
+        malformed.empty()
+            ? ConvertToPdf(request.input, request.output,
+                           [&](const DocumentHeader& header) { tell(header.paintsInCmyk); })
+            : JobOutcome{malformed, {}};
+    tell(false);
+    return outcome;
 }
 
 [[noreturn]] void RunJob(const JobRequest& request, const JobProcessSetting& setting,
@@ -51,7 +64,7 @@ JobOutcome Convert(const JobRequest& request) {
     if (!KeepOnlyDescriptors(keep, true)) {
         ::_exit(1);
     }
-    const JobOutcome outcome = Convert(request);
+    const JobOutcome outcome = Convert(request, outcomeDescriptor);
     WriteAll(outcomeDescriptor, EncodeOutcome(outcome));
     ::close(outcomeDescriptor);
     // Everything is cleaned up; a stop signal ends the process as it asked, so that the engine
@@ -107,7 +120,7 @@ JobOutcome FinishJobProcess(RunningJob& job) {
     while (::waitpid(job.process, &status, 0) < 0 && errno == EINTR) {
     }
     JobOutcome outcome;
-    if (!DecodeOutcome(job.received, outcome)) {
+    if (job.received.empty() || !DecodeOutcome(std::string_view(job.received).substr(1), outcome)) {
         outcome = {DescribeEnd(status), {}};
     }
     return outcome;

@@ -16,11 +16,17 @@ struct RunningJob {
     pid_t process = -1;
     // Where the job's process tells its outcome; it reads as ended when the process is gone.
     int outcomeDescriptor = -1;
-    // What the process has told so far.
+    // What the process has told so far: its word on the document (kPaintsInCmyk or
+    // kNothingToTell), then its outcome.
     std::string received;
     // Why no process could be made.
     Reason failure;
 };
+
+// The first byte a job's process tells the engine, as soon as it has read the document's
+// header: whether the document says it paints in CMYK.
+inline constexpr char kPaintsInCmyk = 'C';
+inline constexpr char kNothingToTell = '-';
 
 // What the job processes inherit from the engine besides the job itself.
 struct JobProcessSetting {

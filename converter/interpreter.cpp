@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -174,9 +175,9 @@ void Start(std::vector<std::string> arguments, Session& session) {
     }
 }
 
-// Runs inputFile after program, then ends the interpreter. The file is handed over on its own,
-// never as an argument, so no name can pass for an option.
-void RunAndEnd(Session& session, const std::string& program, const std::string& inputFile) {
+// Runs inputFile after program and returns the interpreter's code. The file is handed over on
+// its own, never as an argument, so no name can pass for an option.
+int RunDocument(Session& session, const std::string& program, const std::string& inputFile) {
     int exitCode = 0;
     int code =
         program.empty() ? 0 : gsapi_run_string(session.instance, program.c_str(), 0, &exitCode);
@@ -186,7 +187,54 @@ void RunAndEnd(Session& session, const std::string& program, const std::string& 
     }
     // Asked before the end, which removes the interpreter's files and so makes room again.
     session.temporaryFolderFull = code < 0 && FolderIsFull(CurrentTemporaryFolder());
-    End(session, code);
+    return code;
+}
+
+void RunAndEnd(Session& session, const std::string& program, const std::string& inputFile) {
+    End(session, RunDocument(session, program, inputFile));
+}
+
+// A text parameter of the device in use; empty when it has none.
+std::string DeviceText(void* instance, const char* name) {
+    const int size = gsapi_get_param(instance, name, nullptr, gs_spt_string);
+    if (size <= 0) {
+        return {};
+    }
+    std::string value(size_t(size), '\0');
+    if (gsapi_get_param(instance, name, value.data(), gs_spt_string) < 0) {
+        return {};
+    }
+    value.resize(std::strlen(value.c_str()));
+    return value;
+}
+
+// Finishes the PDF without ending the interpreter, for a process that ends next. Giving the
+// PDF writer another output file closes it, which writes all that ending the interpreter would
+// have made it write (the last page, the fonts, the cross-reference table); what is spared is
+// the interpreter's own tidying up, its final garbage collection and restore, which touches
+// much of the memory the process inherited. Only after a run that succeeded and output pages,
+// and only when the device in use is still the job's own PDF writer: a document that set up a
+// device of its own leaves ours waiting for the full end to close it, and a run without pages
+// has its PDF looked at by another interpreter in this process. False when it does not apply,
+// or the writer could not be closed so; the caller then ends the interpreter in full.
+bool EndByClosingPdf(Session& session, int code, const std::string& outputName) {
+    const std::string scratchFolder = CurrentTemporaryFolder();
+    int pages = 0;
+    if (code != 0 || !CurrentBuildSwitches().quickEnd || scratchFolder.empty() ||
+        gsapi_get_param(session.instance, "PageCount", &pages, gs_spt_int) < 0 || pages <= 0 ||
+        DeviceText(session.instance, "Name") != "pdfwrite" ||
+        DeviceText(session.instance, "OutputFile") != outputName) {
+        return false;
+    }
+    // The private temporary folder takes the writer's next, empty file, and goes with it.
+    const std::string scratch = EscapeOutputName(scratchFolder + "/finished.pdf");
+    if (gsapi_set_param(session.instance, "OutputFile", scratch.c_str(), gs_spt_string) < 0) {
+        return false;
+    }
+    session.pageCount = pages;
+    session.output.EndInput();
+    session.code = 0;
+    return true;
 }
 
 // What start-up would have done with the PDF writer named on the command line and that needs
@@ -269,6 +317,23 @@ bool StartInterpreter(long memoryMegabytes, const std::string& temporaryFolder) 
     return true;
 }
 
+bool WarmColourTransforms(ColourFamily family) {
+    if (startedSession == nullptr || !CurrentBuildSwitches().warmColours) {
+        return false;
+    }
+    // A colour of each kind painted on a raster device of the PDF writer's colour profile; the
+    // interpreter keeps each colour transform it builds for the next use. Only the graphics
+    // state is saved around it: a save and restore of memory would change the order in which
+    // the copies later write a PDF's fonts. A failure is caught and costs only the time.
+    static const char kGrayAndRgb[] = "0.5 setgray 0 0 1 1 rectfill 1 0 0 setrgbcolor";
+    static const char kCmyk[] = "0 1 0 0 setcmykcolor";
+    const std::string program = std::string("gsave mark { /ppmraw finddevice setdevice ") +
+                                (family == ColourFamily::GrayAndRgb ? kGrayAndRgb : kCmyk) +
+                                " 0 0 1 1 rectfill } stopped cleartomark grestore";
+    int exitCode = 0;
+    return gsapi_run_string(startedSession->instance, program.c_str(), 0, &exitCode) == 0;
+}
+
 const std::vector<int>& StartedInterpreterDescriptors() {
     return startedSessionDescriptors;
 }
@@ -293,10 +358,13 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
             End(*session, 0);
             return {refusal, false, false, -1, {}};
         }
-        RunAndEnd(*session,
-                  PdfDeviceProgram(EscapeOutputName(outputFile), settings.encapsulated,
-                                   settings.pageSize),
-                  inputFile);
+        const std::string outputName = EscapeOutputName(outputFile);
+        const int code = RunDocument(
+            *session, PdfDeviceProgram(outputName, settings.encapsulated, settings.pageSize),
+            inputFile);
+        if (!settings.processEndsNext || !EndByClosingPdf(*session, code, outputName)) {
+            End(*session, code);
+        }
     }
     InterpreterRun run;
     run.pageCount = session->pageCount;

@@ -32,12 +32,23 @@ struct InterpreterSettings {
     // Run once the interpreter is ready and before anything of the document or its device
     // runs; a reason it returns fails the conversion before it starts.
     std::function<Reason()> beforeDocument;
+    // The process ends right after the conversion, so the interpreter may be left as it is
+    // once the PDF is complete.
+    bool processEndsNext = false;
 };
 
 // Starts the PostScript interpreter in this process, ready for a conversion, allowed to use
 // temporaryFolder for its own files. A process forked after this converts in its copy of the
 // started interpreter, without starting one of its own. False when it cannot start.
 bool StartInterpreter(long memoryMegabytes, const std::string& temporaryFolder);
+
+enum class ColourFamily { GrayAndRgb, Cmyk };
+
+// Has the interpreter StartInterpreter started build the colour transforms that documents
+// painting in the family's colours need, so that the processes forked after this find them
+// ready instead of each building its own. What a document converts to stays the same. False
+// when nothing was prepared.
+bool WarmColourTransforms(ColourFamily family);
 
 // Ends the interpreter StartInterpreter started, if it is still there.
 void StopInterpreter();
@@ -47,8 +58,9 @@ const std::vector<int>& StartedInterpreterDescriptors();
 
 // Writes every page of inputFile into one PDF at outputFile, every font embedded, in the
 // interpreter this process started or inherited if it has the same memory limit, else in one
-// started now with the temporary folder TMPDIR names. Either way that interpreter is ended
-// after: it converts one file. The output name may not look like an option ("-", "@").
+// started now with the temporary folder TMPDIR names. Either way that interpreter converts one
+// file, and is ended after, unless the process ends next (processEndsNext). The output name may not
+// look like an option ("-", "@").
 InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
                               const InterpreterSettings& settings);
 

@@ -40,16 +40,18 @@ Reason MemoryReason(const Limits& limits) {
 InterpreterOutcome ConvertHere(const InterpreterJob& job) {
     const std::string output = "./" + job.partialName;
     const ConfinementPlan confinement{job.inputDescriptor, job.partialDescriptor, job.privateTemp};
-    const InterpreterRun run =
-        RunInterpreter("/dev/fd/" + std::to_string(job.inputDescriptor), output,
-                       {job.limits.memoryMegabytes, job.header.encapsulated,
-                        DefaultPageSize(job.header), [&confinement] {
-                            Reason reason = ConfineConversion(confinement);
-                            // The interpreter writes the PDF by its name; the document needs no
-                            // descriptor of it.
-                            ::close(confinement.outputDescriptor);
-                            return reason;
-                        }});
+    const InterpreterRun run = RunInterpreter(
+        "/dev/fd/" + std::to_string(job.inputDescriptor), output,
+        {job.limits.memoryMegabytes, job.header.encapsulated, DefaultPageSize(job.header),
+         [&confinement] {
+             Reason reason = ConfineConversion(confinement);
+             // The interpreter writes the PDF by its name; the document needs no
+             // descriptor of it.
+             ::close(confinement.outputDescriptor);
+             return reason;
+         },
+         // RunChild ends the process with the report.
+         true});
     if (run.outOfMemory) {
         return {MemoryReason(job.limits), {}};
     }

@@ -24,6 +24,9 @@ BuildSwitches ReadSwitches() {
     }
     switches.refusedCall = IsSet("NCONVERT_TESTING_REFUSED_CALLS_FAIL") ? RefusedCallAction::Fail
                                                                         : RefusedCallAction::Kill;
+    // The slow ways, so that a test can show the fast ones give the same PDFs.
+    switches.quickEnd = !IsSet("NCONVERT_TESTING_FULL_END");
+    switches.warmColours = !IsSet("NCONVERT_TESTING_COLD_COLOURS");
     return switches;
 }
 

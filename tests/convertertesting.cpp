@@ -114,6 +114,30 @@ QList<QPair<QString, QByteArray>> EngineCases(const QString& sharedFolder) {
         {"figure.eps",
          "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 210 120\n"
          "10 20 200 100 rectfill\n"},
+        // Ways a document leaves the interpreter other than it found it at its end.
+        {"other device.ps",
+         "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
+         "/bbox finddevice setdevice 72 600 moveto (two) show showpage\n"},
+        {"own writer.ps",
+         "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
+         "/pdfwrite finddevice setdevice 72 600 moveto (two) show showpage\n"},
+        {"open save.ps",
+         "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
+         "save pop 72 600 moveto (two) show showpage\n"},
+        {"fails half-way.ps",
+         "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
+         "72 600 moveto (two) show showpage nosuchcommand\n"},
+        {"quits.ps", "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage quit\n"},
+        // Every family of colours, the engine's prepared transforms among them; the figure
+        // that says it paints in CMYK has the engine prepare CMYK's for the jobs after it.
+        {"colours.ps",
+         "%!PS\n0.5 setgray 0 0 100 100 rectfill 1 0 0 setrgbcolor 100 0 100 100 rectfill\n"
+         "0 1 0 0 setcmykcolor 200 0 100 100 rectfill showpage\n"},
+        {"cmyk figure.eps",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
+         "%%DocumentProcessColors: Cyan Magenta Yellow Black\n%%EndComments\n"
+         "0.2 0.7 0 0.1 setcmykcolor 0 0 200 100 rectfill\n"},
+        {"cmyk after.ps", "%!PS\n0 0.5 1 0 setcmykcolor 0 0 300 300 rectfill showpage\n"},
         {"syntax.ps", "%!PS\n/a { (unclosed\n"},
         {"truncated.ps", testsupport::PostScriptPages(3).left(150)},
         {"garbage.ps", Garbage()},

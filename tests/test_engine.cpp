@@ -60,9 +60,15 @@ QString Text(const QString& pdf) {
 }
 
 // The same file through the single-file command line: its exit code and its lines with the
-// "nconvert: INPUT: " in front taken off, as the engine gives them.
-EngineResult ConvertAlone(const QString& output, const QString& input,
-                          const QStringList& environment) {
+// "nconvert: INPUT: " in front taken off, as the engine gives them. slowWays has it end the
+// interpreter in full and build every colour transform for itself, which the engine spares
+// its jobs.
+EngineResult ConvertAlone(const QString& output, const QString& input, QStringList environment,
+                          bool slowWays = false) {
+    if (slowWays) {
+        environment << "NCONVERT_TESTING_FULL_END=1"
+                    << "NCONVERT_TESTING_COLD_COLOURS=1";
+    }
     const Outcome outcome = Convert(output, input, environment);
     EngineResult result;
     result.exitCode = outcome.exitCode;
@@ -96,7 +102,7 @@ class EngineTest : public QObject {
     Q_OBJECT
 private slots:
     // Jobs of every kind in one run, two at once: each gives what the single-file command line
-    // gives, and the jobs before it change nothing about it.
+    // gives when it takes the slow ways, and the jobs before it change nothing about it.
     void everyFileConvertsAsItDoesAlone() {
         Batch batch;
         QTemporaryDir shared;  // the user's temporary folder, which documents try to reach
@@ -118,7 +124,8 @@ private slots:
         for (const auto& [name, content] : cases) {
             const QString pdf = batch.output(name + ".pdf");
             const QString single = alone.filePath(name + ".pdf");
-            const EngineResult expected = ConvertAlone(single, batch.input(name), environment);
+            const EngineResult expected =
+                ConvertAlone(single, batch.input(name), environment, true);
             const EngineResult got = results.value(name);
             QVERIFY2(got.exitCode == expected.exitCode && got.lines == expected.lines,
                      qPrintable(name + ": " + got.lines.join(" | ") + " <> " +
@@ -137,6 +144,11 @@ private slots:
         QVERIFY(Text(batch.output("null device.ps.pdf")).contains("hello"));
         QVERIFY(PageSizes(batch.output("null device.ps.pdf")).contains("300 x 300"));
         QVERIFY(results.value("endless.ps").lines.value(0).contains("processing time"));
+        // Pages a document output before it set up another device, left a save open or failed
+        // are in its PDF, or it fails, exactly as alone; these say which.
+        QCOMPARE(Text(batch.output("other device.ps.pdf")).simplified(), QString("one"));
+        QCOMPARE(Text(batch.output("open save.ps.pdf")).simplified(), QString("one two"));
+        QCOMPARE(results.value("fails half-way.ps").exitCode, 1);
         // Nothing half-made anywhere, nothing planted, nothing deleted.
         QCOMPARE(ListTree(batch.temp()), QStringList());
         QVERIFY(PartialFiles(batch.dir.path()).isEmpty());
