@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 
 #include "convert/inflightjobs.h"
 #include "convert/jobdispatcher.h"
@@ -19,14 +20,6 @@
 namespace bench {
 
 namespace {
-
-QStringList PostScriptFilesIn(const QString& folder) {
-    QStringList files;
-    for (const QString& name : QDir(folder).entryList({"*.ps", "*.eps"}, QDir::Files, QDir::Name)) {
-        files << folder + u'/' + name;
-    }
-    return files;
-}
 
 // A document of text pages, 41 lines each.
 void WriteTextDocument(const QString& path, int pages) {
@@ -54,18 +47,43 @@ double EndedChildrenProcessorMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Processor time of the work, the processes it started included.
+double ProcessorMs(const std::function<void()>& work) {
+    const double before = EndedChildrenProcessorMs();
+    work();
+    return EndedChildrenProcessorMs() - before;
+}
+
+// A PostScript string of any bytes.
+QString HexString(const QString& text) {
+    return u'<' + QString::fromLatin1(QFile::encodeName(text).toHex()) + u'>';
+}
+
+// Processor time of one gs process converting every file into its own PDF beside it, each
+// after the last, which is the interpreter's own work for them all and one start-up.
+double GsOneProcessMs(const QStringList& files) {
+    QStringList arguments{"-q",        "-dSAFER",           "-dBATCH",
+                          "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=/dev/null"};
+    for (const QString& file : files) {
+        arguments << "--permit-file-write=" + PdfNextTo(file) << "-c"
+                  << "<< /OutputFile " + HexString(PdfNextTo(file)) + " >> setpagedevice"
+                  << "-f" << file;
+    }
+    return ProcessorMs([&] { RunQuietly("gs", arguments); });
+}
+
 // Processor time of one engine converting the files one at a time, with everything it
 // started: the interpreter's start-up once and the work of every file.
 double EngineProcessorMs(const QStringList& files) {
     QTemporaryDir folder;
     const QString requests = WriteEngineRequests(folder.path(), files);
-    const double before = EndedChildrenProcessorMs();
-    QProcess engine;
-    engine.setStandardInputFile(requests);
-    engine.setStandardOutputFile(QProcess::nullDevice());
-    engine.start(kNconvert, {"--batch", "--jobs", "1"});
-    engine.waitForFinished(-1);
-    return EndedChildrenProcessorMs() - before;
+    return ProcessorMs([&] {
+        QProcess engine;
+        engine.setStandardInputFile(requests);
+        engine.setStandardOutputFile(QProcess::nullDevice());
+        engine.start(kNconvert, {"--batch", "--jobs", "1"});
+        engine.waitForFinished(-1);
+    });
 }
 
 // The sum of the proportional set sizes of a process and all its descendants: pages shared
@@ -120,13 +138,22 @@ QByteArray OneProcessorOutput(const QString& folder) {
 }
 
 struct Figures {
-    QList<double> window, nconvertLoop, ps2pdfLoop, windowOneProcessor, ps2pdfOneProcessor,
-        windowLong, gsLong, engineWork, engineAlone;
+    QList<double> window, nconvertLoop, ps2pdfLoop, parallelGs, windowOneProcessor,
+        ps2pdfOneProcessor, windowCmyk, parallelCmyk, windowLong, gsLong, engineWork, engineAlone,
+        gsWork, gsAlone;
 };
 
-void MeasureRound(const QString& small, const QString& large, Figures& figures) {
+struct Folders {
+    QString small, cmyk, large;
+};
+
+void MeasureRound(const Folders& folders, Figures& figures) {
+    const QString& small = folders.small;
     const QStringList files = PostScriptFilesIn(small);
+    const int processors = inflight::JobsAtOnce();
     figures.window << WindowRun(files);
+    RemovePdfs(small);
+    figures.parallelGs << ParallelGs(files, processors);
     RemovePdfs(small);
     figures.nconvertLoop << ShellLoop(
         "'" + kNconvert + "' -multi -out pdf -o \"${f%.*}.pdf\" \"$f\"", files);
@@ -136,9 +163,14 @@ void MeasureRound(const QString& small, const QString& large, Figures& figures) 
     const QList<QByteArray> pinned = OneProcessorOutput(small).trimmed().split(' ');
     figures.windowOneProcessor << pinned.value(0).toDouble();
     figures.ps2pdfOneProcessor << pinned.value(1).toDouble();
+    const QStringList cmyk = PostScriptFilesIn(folders.cmyk);
+    figures.windowCmyk << WindowRun(cmyk);
+    RemovePdfs(folders.cmyk);
+    figures.parallelCmyk << ParallelGs(cmyk, processors);
+    RemovePdfs(folders.cmyk);
     // The long file takes a quarter of a second, so the machine's noise weighs more; three
     // pairs a round keep its ratio steady.
-    const QStringList longFile = PostScriptFilesIn(large);
+    const QStringList longFile = PostScriptFilesIn(folders.large);
     for (int pair = 0; pair < 3; ++pair) {
         figures.windowLong << WindowRun(longFile);
         figures.gsLong << Milliseconds([&] {
@@ -149,37 +181,49 @@ void MeasureRound(const QString& small, const QString& large, Figures& figures) 
     figures.engineWork << EngineProcessorMs(files);
     RemovePdfs(small);
     figures.engineAlone << EngineProcessorMs({});
+    figures.gsWork << GsOneProcessMs(files);
+    RemovePdfs(small);
+    figures.gsAlone << GsOneProcessMs({});
 }
 
 }  // namespace
 
 QList<Row> BatchRuns(int repeats) {
-    QTemporaryDir small, large;
-    MakeBatch(small.path(), 50);
+    QTemporaryDir small, cmyk, large;
+    const int fileCount = int(MakeCorpus("small", small.path()).size());
+    MakeCorpus("cmyk", cmyk.path());
     WriteTextDocument(large.filePath("long.ps"), 200);
     Figures f;
     for (int round = 0; round < repeats; ++round) {
         // Interleaved, so that every figure sees the same state of the machine.
-        MeasureRound(small.path(), large.path(), f);
+        MeasureRound({small.path(), cmyk.path(), large.path()}, f);
     }
     const double run = Median(f.window);
     const int processors = inflight::JobsAtOnce();
-    // What the interpreter itself does for the 50 files, spread over every processor: no run
-    // can end sooner.
-    const double limit = (Median(f.engineWork) - Median(f.engineAlone)) / processors;
     const QString jobs = QString::number(processors);
+    // The interpreter's own work for each file: one gs process converting them all, its
+    // start-up taken off. Spread over every processor, no run can end sooner.
+    const double gsPerFile = (Median(f.gsWork) - Median(f.gsAlone)) / fileCount;
+    const double limit = gsPerFile * fileCount / processors;
+    // The engine's processor time for each job, its own start-up taken off.
+    const double enginePerJob = (Median(f.engineWork) - Median(f.engineAlone)) / fileCount;
     const double memory = PeakTreeMegabytes({"--child-run-memory", small.path(), "4"});
     const double ownRunMemory = PeakTreeMegabytes({"--child-run-memory", small.path(), "0"});
     return {
         {"conversion run, 50 small files, press to final message", run, Median(f.ps2pdfLoop), "ms",
-         "ps2pdf once per file", 0.30},
+         "ps2pdf once per file", 0.16},
+        {"the same run", run, Median(f.parallelGs), "ms", "parallel -j" + jobs + " gs", 0.30},
         {"the same run", run, Median(f.nconvertLoop), "ms", "nconvert once per file", 0.35},
         {"the same run on one processor (taskset -c 0)", Median(f.windowOneProcessor),
-         Median(f.ps2pdfOneProcessor), "ms", "ps2pdf once per file, same processor", 0.55},
+         Median(f.ps2pdfOneProcessor), "ms", "ps2pdf once per file, same processor", 0.30},
+        {"10 EPS figures in CMYK through the window", Median(f.windowCmyk), Median(f.parallelCmyk),
+         "ms", "parallel -j" + jobs + " gs", 0.30},
         {"one file of 200 pages through the window", Median(f.windowLong), Median(f.gsLong), "ms",
          "gs -sDEVICE=pdfwrite alone", 1.05},
         {"the 50-file run against its limit", run, limit, "ms",
-         "interpreter work for the files / " + jobs + " processors", 0, false, true},
+         "one gs process's work for the files / " + jobs + " processors", 0, false, true},
+        {"the engine's processor time per job", enginePerJob, gsPerFile, "ms",
+         "one gs process's work per file", 2.0},
         {"peak memory of a whole run, 4 files at once (window, engine, copies)", memory,
          ownRunMemory, "MB", "the window's own run, " + jobs + " at once", 0, false, true},
     };

@@ -363,10 +363,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 4 && qstrcmp(argv[1], "--profile-window-run") == 0) {
-        // For a profiler or strace: the window converting one given file, as often as asked.
+        // For a profiler or strace: the window converting one given file, or every PostScript
+        // file of a given folder, as often as asked.
         const Sandbox sandbox;
         QApplication application(argc, argv);
-        const QStringList files{QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()};
+        const QFileInfo given(QString::fromLocal8Bit(argv[2]));
+        const QStringList files = given.isDir() ? PostScriptFilesIn(given.absoluteFilePath())
+                                                : QStringList{given.absoluteFilePath()};
         for (int round = QByteArray(argv[3]).toInt(); round > 0; --round) {
             std::printf("%.1f ms\n", WindowRun(files));
         }

@@ -86,6 +86,33 @@ QStringList MakeBatch(const QString& folder, int count) {
     return files;
 }
 
+QStringList MakeCorpus(const QString& kind, const QString& folder) {
+    QProcess maker;
+    maker.start(QStringLiteral(SOURCE_DIR "/bench/make-corpus.sh"), {kind, folder});
+    if (!maker.waitForFinished(-1) || maker.exitCode() != 0) {
+        qFatal("bench/make-corpus.sh %s failed: %s", qPrintable(kind),
+               maker.readAllStandardError().constData());
+    }
+    return PostScriptFilesIn(folder);
+}
+
+QStringList PostScriptFilesIn(const QString& folder) {
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList({"*.ps", "*.eps"}, QDir::Files, QDir::Name)) {
+        files << folder + u'/' + name;
+    }
+    return files;
+}
+
+double ParallelGs(const QStringList& files, int jobs) {
+    const QStringList arguments =
+        QStringList{"--will-cite", "-j",        QString::number(jobs), "gs", "-q",      "-dSAFER",
+                    "-dBATCH",     "-dNOPAUSE", "-sDEVICE=pdfwrite",   "-o", "{.}.pdf", "{}",
+                    ":::"} +
+        files;
+    return Milliseconds([&] { RunQuietly("parallel", arguments); });
+}
+
 void RemovePdfs(const QString& folder) {
     for (const QString& pdf : QDir(folder).entryList({"*.pdf"}, QDir::Files)) {
         QFile::remove(folder + u'/' + pdf);

@@ -41,6 +41,14 @@ QString PdfNextTo(const QString& file);
 QString WriteEngineRequests(const QString& folder, const QStringList& files);
 // count copies of the samples in folder, named "NN name.ext".
 QStringList MakeBatch(const QString& folder, int count);
+// The documents bench/make-corpus.sh writes into folder: kind "small" (50 files of the kinds
+// users convert) or "cmyk" (10 figures painted in CMYK).
+QStringList MakeCorpus(const QString& kind, const QString& folder);
+// The PostScript and EPS files in folder, by name.
+QStringList PostScriptFilesIn(const QString& folder);
+// Milliseconds GNU parallel takes to run gs once per file, jobs at once, each PDF beside its
+// file.
+double ParallelGs(const QStringList& files, int jobs);
 void RemovePdfs(const QString& folder);
 // The window, started and shown, set to write PDFs next to their files, with files in its list.
 struct BenchWindow {
