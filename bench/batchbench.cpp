@@ -217,7 +217,7 @@ QList<Row> BatchRuns(int repeats) {
         {"the same run on one processor (taskset -c 0)", Median(f.windowOneProcessor),
          Median(f.ps2pdfOneProcessor), "ms", "ps2pdf once per file, same processor", 0.30},
         {"10 EPS figures in CMYK through the window", Median(f.windowCmyk), Median(f.parallelCmyk),
-         "ms", "parallel -j" + jobs + " gs", 0.30},
+         "ms", "parallel -j" + jobs + " gs", 0, false, true},
         {"one file of 200 pages through the window", Median(f.windowLong), Median(f.gsLong), "ms",
          "gs -sDEVICE=pdfwrite alone", 1.05},
         {"the 50-file run against its limit", run, limit, "ms",

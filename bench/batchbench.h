@@ -6,9 +6,9 @@
 #include "bench/benchsupport.h"
 
 // A conversion run through the window, which converts several files at once in the
-// converter's batch engine, against the public tools run once per file; the same on one
-// processor; one long document against gs alone; how far the run is from what the
-// interpreter's own work allows; and the memory a whole run takes.
+// converter's batch engine, against the public tools run once per file and GNU parallel; the
+// same on one processor; figures painted in CMYK; one long document against gs alone; how far
+// the run and each job are from the interpreter's own work; and the memory a whole run takes.
 namespace bench {
 
 QList<Row> BatchRuns(int repeats);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the program, its converter and its tests need.
+# Installs the Debian packages the program, its converter and its tests need, and any further
+# ones named as arguments (the benchmark names its own).
 # Does nothing when they are all present already, so it is cheap to run before every build.
 # Installing needs root: as another user it goes through sudo, and without sudo it says what
 # to run instead.
@@ -17,6 +18,7 @@ packages=(
     dbus-daemon  # a private session bus for the tests of notifications and launcher progress
     libfuse3-dev fuse3  # file systems of the tests' own that fail, hang or ignore case
     clang-format
+    "$@"
 )
 
 missing=()
