@@ -217,18 +217,24 @@ std::string DeviceText(void* instance, const char* name) {
 // device of its own leaves ours waiting for the full end to close it, and a run without pages
 // has its PDF looked at by another interpreter in this process. False when it does not apply,
 // or the writer could not be closed so; the caller then ends the interpreter in full.
-bool EndByClosingPdf(Session& session, int code, const std::string& outputName) {
+bool EndByClosingPdf(Session& session, int runCode, const std::string& outputName) {
     const std::string scratchFolder = CurrentTemporaryFolder();
     int pages = 0;
-    if (code != 0 || !CurrentBuildSwitches().quickEnd || scratchFolder.empty() ||
+    if (runCode != 0 || !CurrentBuildSwitches().quickEnd || scratchFolder.empty() ||
         gsapi_get_param(session.instance, "PageCount", &pages, gs_spt_int) < 0 || pages <= 0 ||
         DeviceText(session.instance, "Name") != "pdfwrite" ||
         DeviceText(session.instance, "OutputFile") != outputName) {
         return false;
     }
-    // The private temporary folder takes the writer's next, empty file, and goes with it.
-    const std::string scratch = EscapeOutputName(scratchFolder + "/finished.pdf");
-    if (gsapi_set_param(session.instance, "OutputFile", scratch.c_str(), gs_spt_string) < 0) {
+    // Once closed, the writer opens again on the new file, and first makes files of its own in
+    // the temporary folder. Named a folder that is not there, it fails at once, before it makes
+    // any, with the one error that tells this (making and removing them took a tenth of a job
+    // on a disk that reuses no recently freed inode). Any other error is the closing's own. A
+    // PDF a failed closing left incomplete is found by the check of every written PDF.
+    const TemporaryFolderNamed missingFolder(scratchFolder + "/none");
+    const std::string next = EscapeOutputName(scratchFolder + "/finished.pdf");
+    const int code = gsapi_set_param(session.instance, "OutputFile", next.c_str(), gs_spt_string);
+    if (code < 0 && code != gs_error_invalidfileaccess) {
         return false;
     }
     session.pageCount = pages;
