@@ -21,6 +21,8 @@ namespace bench {
 
 namespace {
 
+const QString kTestingConverter = QStringLiteral(PROGRAM_DIR "/nconvert-testing");
+
 // A document of text pages, 41 lines each.
 void WriteTextDocument(const QString& path, int pages) {
     QByteArray text = "%!PS-Adobe-3.0\n%%Pages: " + QByteArray::number(pages) +
@@ -73,15 +75,23 @@ double GsOneProcessMs(const QStringList& files) {
 }
 
 // Processor time of one engine converting the files one at a time, with everything it
-// started: the interpreter's start-up once and the work of every file.
-double EngineProcessorMs(const QStringList& files) {
+// started: the interpreter's start-up once and the work of every file. slowWay, when given,
+// is the testing converter's switch that takes one of the engine's savings away.
+double EngineProcessorMs(const QStringList& files, const QString& slowWay = {}) {
     QTemporaryDir folder;
     const QString requests = WriteEngineRequests(folder.path(), files);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The testing converter refuses a call outside its filter as the shipped one does.
+    environment.insert("NCONVERT_TESTING_REFUSED_CALLS_FAIL", "1");
+    if (!slowWay.isEmpty()) {
+        environment.insert(slowWay, "1");
+    }
     return ProcessorMs([&] {
         QProcess engine;
+        engine.setProcessEnvironment(environment);
         engine.setStandardInputFile(requests);
         engine.setStandardOutputFile(QProcess::nullDevice());
-        engine.start(kNconvert, {"--batch", "--jobs", "1"});
+        engine.start(slowWay.isEmpty() ? kNconvert : kTestingConverter, {"--batch", "--jobs", "1"});
         engine.waitForFinished(-1);
     });
 }
@@ -140,7 +150,7 @@ QByteArray OneProcessorOutput(const QString& folder) {
 struct Figures {
     QList<double> window, nconvertLoop, ps2pdfLoop, parallelGs, windowOneProcessor,
         ps2pdfOneProcessor, windowCmyk, parallelCmyk, windowLong, gsLong, engineWork, engineAlone,
-        gsWork, gsAlone;
+        gsWork, gsAlone, engineFullEnd, engineCold, engineCmyk, engineCmykCold;
 };
 
 struct Folders {
@@ -183,6 +193,15 @@ void MeasureRound(const Folders& folders, Figures& figures) {
     figures.engineAlone << EngineProcessorMs({});
     figures.gsWork << GsOneProcessMs(files);
     RemovePdfs(small);
+    // The engine's savings, each taken away in turn.
+    figures.engineFullEnd << EngineProcessorMs(files, "NCONVERT_TESTING_FULL_END");
+    RemovePdfs(small);
+    figures.engineCold << EngineProcessorMs(files, "NCONVERT_TESTING_COLD_COLOURS");
+    RemovePdfs(small);
+    figures.engineCmyk << EngineProcessorMs(cmyk);
+    RemovePdfs(folders.cmyk);
+    figures.engineCmykCold << EngineProcessorMs(cmyk, "NCONVERT_TESTING_COLD_COLOURS");
+    RemovePdfs(folders.cmyk);
     figures.gsAlone << GsOneProcessMs({});
 }
 
@@ -224,6 +243,14 @@ QList<Row> BatchRuns(int repeats) {
          "one gs process's work for the files / " + jobs + " processors", 0, false, true},
         {"the engine's processor time per job", enginePerJob, gsPerFile, "ms",
          "one gs process's work per file", 2.0},
+        {"the engine's processor time, 50 small files", Median(f.engineWork),
+         Median(f.engineFullEnd), "ms", "the same, each job ending its interpreter in full", 0,
+         false, true},
+        {"the same", Median(f.engineWork), Median(f.engineCold), "ms",
+         "the same, every copy building its own colour transforms", 0, false, true},
+        {"the engine's processor time, 10 CMYK figures", Median(f.engineCmyk),
+         Median(f.engineCmykCold), "ms", "the same, every copy building its own colour transforms",
+         0, false, true},
         {"peak memory of a whole run, 4 files at once (window, engine, copies)", memory,
          ownRunMemory, "MB", "the window's own run, " + jobs + " at once", 0, false, true},
     };
