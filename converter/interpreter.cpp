@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -112,6 +113,19 @@ Reason DescribeFailure(const CapturedOutput& output, int code) {
             {}};
 }
 
+// The failure of closing the PDF writer, told as the interpreter tells an error ("/ioerror
+// ..."), so that it is explained as any other: a full disk as such.
+Reason ClosingFailure(int code) {
+    static const char* const kErrorNames[] = {LEVEL1_ERROR_NAMES, LEVEL2_ERROR_NAMES};
+    const size_t index = size_t(-code - 1);
+    if (code < 0 && index < std::size(kErrorNames)) {
+        return InterpreterFailure("/" + std::string(kErrorNames[index]) + " in closing the PDF");
+    }
+    return {ReasonKind::ConverterFailed,
+            "the interpreter stopped with code " + std::to_string(code) + " closing the PDF",
+            {}};
+}
+
 // One interpreter from start to end, with what it printed and the pages it output.
 struct Session {
     void* instance = nullptr;
@@ -120,6 +134,8 @@ struct Session {
     int pageCount = -1;
     // The run failed while its temporary folder took no more bytes.
     bool temporaryFolderFull = false;
+    // The run's failure is the closing of the PDF writer's, which prints nothing of its own.
+    bool closingFailed = false;
     CapturedOutput output;
     // What it was started with.
     long memoryMegabytes = 0;
@@ -208,38 +224,52 @@ std::string DeviceText(void* instance, const char* name) {
     return value;
 }
 
+// Whether the document left in force what the device program set up: the job's own PDF writer
+// (the very device, not a copy of it writing the same file) and the page end it began with
+// (the full end deactivates the device, which runs the page end once more and may output one
+// more page). Asked in PostScript after the document, whose names could hide the operators;
+// whatever such a document gets wrong is the full end, or its own PDF.
+bool DocumentLeftOwnWriter(Session& session) {
+    static const char kCheck[] =
+        "currentdevice userdict /.nconvertWriter get ne "
+        "currentpagedevice /EndPage get userdict /.nconvertEndPage get ne or { quit } if";
+    int exitCode = 0;
+    return gsapi_run_string(session.instance, kCheck, 0, &exitCode) == 0;
+}
+
 // Finishes the PDF without ending the interpreter, for a process that ends next. Giving the
 // PDF writer another output file closes it, which writes all that ending the interpreter would
 // have made it write (the last page, the fonts, the cross-reference table); what is spared is
 // the interpreter's own tidying up, its final garbage collection and restore, which touches
 // much of the memory the process inherited. Only after a run that succeeded and output pages,
-// and only when the device in use is still the job's own PDF writer: a document that set up a
-// device of its own leaves ours waiting for the full end to close it, and a run without pages
-// has its PDF looked at by another interpreter in this process. False when it does not apply,
-// or the writer could not be closed so; the caller then ends the interpreter in full.
+// and only when the document left the job's own PDF writer in use as it found it: a document
+// that set up a device of its own leaves ours waiting for the full end to close it, and a run
+// without pages has its PDF looked at by another interpreter in this process. False when it
+// does not apply; the caller then ends the interpreter in full.
 bool EndByClosingPdf(Session& session, int runCode, const std::string& outputName) {
     const std::string scratchFolder = CurrentTemporaryFolder();
     int pages = 0;
-    if (runCode != 0 || !CurrentBuildSwitches().quickEnd || scratchFolder.empty() ||
+    if (runCode != 0 || scratchFolder.empty() ||
         gsapi_get_param(session.instance, "PageCount", &pages, gs_spt_int) < 0 || pages <= 0 ||
         DeviceText(session.instance, "Name") != "pdfwrite" ||
         DeviceText(session.instance, "OutputFile") != outputName) {
         return false;
     }
-    // Once closed, the writer opens again on the new file, and first makes files of its own in
-    // the temporary folder. Named a folder that is not there, it fails at once, before it makes
-    // any, with the one error that tells this (making and removing them took a tenth of a job
-    // on a disk that reuses no recently freed inode). Any other error is the closing's own. A
-    // PDF a failed closing left incomplete is found by the check of every written PDF.
-    const TemporaryFolderNamed missingFolder(scratchFolder + "/none");
-    const std::string next = EscapeOutputName(scratchFolder + "/finished.pdf");
-    const int code = gsapi_set_param(session.instance, "OutputFile", next.c_str(), gs_spt_string);
-    if (code < 0 && code != gs_error_invalidfileaccess) {
+    // Asked also where a test build takes the full end instead, so that both ends follow the
+    // same run: what the question allocates can change the order in which the writer puts out
+    // a PDF's fonts.
+    if (!DocumentLeftOwnWriter(session) || !CurrentBuildSwitches().quickEnd) {
         return false;
     }
+    // The writer opens again on the new file in the private temporary folder, which goes with
+    // it. An error is the run's, as the full end would have made it: the closing's own, or,
+    // rarely, the reopening's after a good closing (the temporary folder full by then).
+    const std::string next = EscapeOutputName(scratchFolder + "/finished.pdf");
+    const int code = gsapi_set_param(session.instance, "OutputFile", next.c_str(), gs_spt_string);
     session.pageCount = pages;
     session.output.EndInput();
-    session.code = 0;
+    session.code = code < 0 ? code : 0;
+    session.closingFailed = code < 0;
     return true;
 }
 
@@ -328,14 +358,19 @@ bool WarmColourTransforms(ColourFamily family) {
         return false;
     }
     // A colour of each kind painted on a raster device of the PDF writer's colour profile; the
-    // interpreter keeps each colour transform it builds for the next use. Only the graphics
-    // state is saved around it: a save and restore of memory would change the order in which
-    // the copies later write a PDF's fonts. A failure is caught and costs only the time.
+    // interpreter keeps each colour transform it builds for the next use. The device stays
+    // with the interpreter, so its page is a point: every copy's memory limit counts what it
+    // holds. Only the graphics state is saved around it: a save and restore of memory would
+    // change the order in which the copies later write a PDF's fonts. A failure is caught and
+    // costs only the time.
     static const char kGrayAndRgb[] = "0.5 setgray 0 0 1 1 rectfill 1 0 0 setrgbcolor";
     static const char kCmyk[] = "0 1 0 0 setcmykcolor";
-    const std::string program = std::string("gsave mark { /ppmraw finddevice setdevice ") +
+    // A copy of the device, so that the one a document finds keeps its own page.
+    static const char kDevice[] =
+        "mark /PageSize [1 1] /ppmraw finddevice copydevice putdeviceprops setdevice ";
+    const std::string program = std::string("gsave mark { ") + kDevice +
                                 (family == ColourFamily::GrayAndRgb ? kGrayAndRgb : kCmyk) +
-                                " 0 0 1 1 rectfill } stopped cleartomark grestore";
+                                " 0 0 1 1 rectfill } stopped cleartomark grestore clear";
     int exitCode = 0;
     return gsapi_run_string(startedSession->instance, program.c_str(), 0, &exitCode) == 0;
 }
@@ -380,7 +415,8 @@ InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& o
         run.failure = {
             ReasonKind::ConverterCannotStart, "cannot start the PostScript interpreter", {}};
     } else if (session->code < 0) {
-        run.failure = DescribeFailure(session->output, session->code);
+        run.failure = session->closingFailed ? ClosingFailure(session->code)
+                                             : DescribeFailure(session->output, session->code);
         run.outOfMemory = session->code == gs_error_VMerror ||
                           run.failure.kind == ReasonKind::OutOfInterpreterMemory;
     }

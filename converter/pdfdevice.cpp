@@ -32,8 +32,9 @@ namespace {
 // start-up sizes and sets up the device named on its command line: the paper size, every
 // device parameter given there, the character cache, the halftone screen, the graphics state
 // and start-up's own settings for the PDF writer (priority 1010: its distiller parameters,
-// 2000: telling it the initial graphics state). The save at the end keeps the document from
-// getting back below it, where the start-up device still is.
+// 2000: telling it the initial graphics state). The writer and its page end are noted, so that
+// the end can tell whether the document left them in force. The save at the end keeps the
+// document from getting back below it, where the start-up device still is.
 const char kDeviceProgram[] = R"PS(
 grestoreall
 /pdfwrite finddevice
@@ -43,11 +44,13 @@ counttomark 2 idiv { systemdict 2 index known { pop dup load counttomark 2 roll 
 /OutputFile @OUTPUT@ /AutoRotatePages @ROTATION@
 counttomark 2 add -1 roll putdeviceprops
 setdevice
+userdict /.nconvertWriter currentdevice put
 mark 18 dup dtransform exch abs cvi 31 add 32 idiv 4 mul exch abs cvi mul
 cachestatus pop pop pop pop pop exch pop 0.01 mul cvi .max dup 10 idiv exch setcacheparams
 .setdefaultscreen initgraphics gsave
 1183615869 internaldict /.delayed_init_queue get dup 1010 get exec 2000 get exec
 << /AutoRotatePages @ROTATION@ >> setdistillerparams
+userdict /.nconvertEndPage currentpagedevice /EndPage get put
 save pop
 << /NeverEmbed [ ] >> setdistillerparams
 )PS";

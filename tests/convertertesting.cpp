@@ -118,9 +118,19 @@ QList<QPair<QString, QByteArray>> EngineCases(const QString& sharedFolder) {
         {"other device.ps",
          "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
          "/bbox finddevice setdevice 72 600 moveto (two) show showpage\n"},
-        {"own writer.ps",
+        {"copied writer.ps",
          "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
-         "/pdfwrite finddevice setdevice 72 600 moveto (two) show showpage\n"},
+         "currentdevice copydevice setdevice\n"
+         "/Helvetica 20 selectfont 72 600 moveto (two) show showpage\n"},
+        {"own page end.ps",
+         "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n<< /EndPage { pop pop true } >> "
+         "setpagedevice\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"},
+        {"linearised.ps",
+         "%!PS\n<< /FastWebView true >> setpagedevice\n"
+         "/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"},
+        {"drawn after the last page.ps",
+         "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
+         "72 600 moveto (after) show\n"},
         {"open save.ps",
          "%!PS\n/Helvetica 20 selectfont 72 700 moveto (one) show showpage\n"
          "save pop 72 600 moveto (two) show showpage\n"},

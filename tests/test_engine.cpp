@@ -62,7 +62,7 @@ QString Text(const QString& pdf) {
 // The same file through the single-file command line: its exit code and its lines with the
 // "nconvert: INPUT: " in front taken off, as the engine gives them. slowWays has it end the
 // interpreter in full and build every colour transform for itself, which the engine spares
-// its jobs.
+// its jobs; only the testing converter (the "_strict" run of the tests) has those switches.
 EngineResult ConvertAlone(const QString& output, const QString& input, QStringList environment,
                           bool slowWays = false) {
     if (slowWays) {
@@ -149,6 +149,7 @@ private slots:
         QCOMPARE(Text(batch.output("other device.ps.pdf")).simplified(), QString("one"));
         QCOMPARE(Text(batch.output("open save.ps.pdf")).simplified(), QString("one two"));
         QCOMPARE(results.value("fails half-way.ps").exitCode, 1);
+        QVERIFY(Text(batch.output("copied writer.ps.pdf")).contains("two"));
         // Nothing half-made anywhere, nothing planted, nothing deleted.
         QCOMPARE(ListTree(batch.temp()), QStringList());
         QVERIFY(PartialFiles(batch.dir.path()).isEmpty());
