@@ -36,7 +36,7 @@ public:
 
 private:
     void StartWaitingJobs();
-    void HearFromJob(const RunningJob& job, size_t receivedBefore);
+    void HearFromJob(const RunningJob& job);
     void WaitForEvents();
     void ReadRequests();
     void ReadOutcome(RunningJob& job);
@@ -91,9 +91,8 @@ void Engine::StartWaitingJobs() {
 // would build them again for every document that paints in CMYK. Built here once, every later
 // copy has them. Only once a document says it paints in CMYK, so that a batch without any
 // never pays for them; the job that said so runs meanwhile.
-void Engine::HearFromJob(const RunningJob& job, size_t receivedBefore) {
-    if (receivedBefore == 0 && !job.received.empty() && job.received[0] == kPaintsInCmyk &&
-        !cmykWarmed_) {
+void Engine::HearFromJob(const RunningJob& job) {
+    if (!cmykWarmed_ && !job.received.empty() && job.received[0] == kPaintsInCmyk) {
         cmykWarmed_ = true;
         WarmColourTransforms(ColourFamily::Cmyk);
     }
@@ -158,11 +157,10 @@ void Engine::ReadOutcome(RunningJob& job) {
         return;
     }
     if (got > 0) {
-        const size_t before = job.received.size();
-        if (before < kMaxOutcomeBytes) {
+        if (job.received.size() < kMaxOutcomeBytes) {
             job.received.append(buffer, size_t(got));
         }
-        HearFromJob(job, before);
+        HearFromJob(job);
         return;
     }
     const JobOutcome outcome = FinishJobProcess(job);

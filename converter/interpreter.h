@@ -59,8 +59,8 @@ const std::vector<int>& StartedInterpreterDescriptors();
 // Writes every page of inputFile into one PDF at outputFile, every font embedded, in the
 // interpreter this process started or inherited if it has the same memory limit, else in one
 // started now with the temporary folder TMPDIR names. Either way that interpreter converts one
-// file, and is ended after, unless the process ends next (processEndsNext). The output name may not
-// look like an option ("-", "@").
+// file, and is ended after, unless the process ends next (processEndsNext). The output name may
+// not look like an option ("-", "@").
 InterpreterRun RunInterpreter(const std::string& inputFile, const std::string& outputFile,
                               const InterpreterSettings& settings);
 
